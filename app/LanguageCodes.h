@@ -1,0 +1,25 @@
+#pragma once
+
+#include <wx/string.h>
+
+// Display languages as the settings file stores them. The file keeps the language numbers
+// of wxWidgets 2.9 (60 English (U.S.), 127 Latvian) so that settings written by earlier
+// releases keep working; wxWidgets 3.2 numbers its languages differently, so every
+// conversion between the stored code and the toolkit's identifier happens here.
+namespace language {
+
+constexpr int kEnglishUS = 60;
+constexpr int kLatvian = 127;
+
+// The toolkit's identifier for a stored code. Codes other than the two above were put in
+// the file by hand and are passed on unchanged.
+int ToToolkitLanguage(int storedCode);
+
+// The stored code for a language the toolkit reports (the system's language): every Latvian
+// variant is Latvian, everything else is English (U.S.).
+int StoredCodeForSystemLanguage(int toolkitLanguage);
+
+// The English description of a stored code, as the activity log writes it.
+wxString EnglishDescription(int storedCode);
+
+} // namespace language

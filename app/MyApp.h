@@ -1,0 +1,55 @@
+#pragma once
+
+#include <wx/app.h>
+#include <wx/dynlib.h>
+#include <wx/ffile.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class wxFileConfig;
+class wxLocale;
+class wxSingleInstanceChecker;
+class CCryptoki;
+
+// The application object: start-up, shut-down and the objects that live for the whole run
+// (settings, display language, activity log, the middleware module and the single-instance
+// guard). The main window is rebuilt when the display language changes; all of these
+// survive that.
+class MyApp : public wxApp
+{
+public:
+    MyApp();
+    ~MyApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+
+    // Builds the locale for the stored display language (choosing one on the first start)
+    // and returns the language code in effect.
+    int InitDisplayLanguage();
+
+    // Replaces the main window by a new one, not connected, at the given screen position.
+    void CreateMainWindow(const wxPoint& position);
+
+    // The function-list wrapper of the loaded module, or null before the first card use.
+    CCryptoki* GetCryptoki() const { return m_cryptoki; }
+
+    // Full path of the activity log file.
+    const wxString& GetLogFileName() const { return m_logFileName; }
+
+private:
+    void RunDesktopTweaks();
+    bool AnotherInstanceIsRunning();
+    void OpenActivityLog();
+
+    // Registered as the toolkit's global configuration object, which deletes it at exit.
+    wxFileConfig* m_config = nullptr;
+    wxLocale* m_locale = nullptr;
+    wxString m_logFileName;
+    wxFFile m_logFile;
+    wxDynamicLibrary m_pkcs11Library;
+    CCryptoki* m_cryptoki = nullptr;
+    wxSingleInstanceChecker* m_instanceChecker = nullptr;
+};
+
+wxDECLARE_APP(MyApp);

@@ -1,0 +1,7 @@
+#include "gui/MyKelvaneFrame.h"
+
+void MyKelvaneFrame::ProcessCardReading()
+{
+    if (!InitializePkcs11Module())
+        return;
+}

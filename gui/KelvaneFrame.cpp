@@ -1,0 +1,302 @@
+#include "gui/KelvaneFrame.h"
+
+#include <vector>
+
+#include <wx/settings.h>
+
+#include "gui/images/Images.h"
+
+namespace {
+
+wxStaticText* AddHeading(wxWindow* page, wxSizer* sizer, const wxString& text)
+{
+    auto* heading = new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
+                                     "staticText");
+    heading->Wrap(-1);
+    heading->SetFont(wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    heading->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT));
+    sizer->Add(heading, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    return heading;
+}
+
+wxFlexGridSizer* MakeFieldGrid(int rows)
+{
+    auto* grid = new wxFlexGridSizer(rows, 2, 0, 0);
+    grid->AddGrowableCol(1);
+    grid->SetFlexibleDirection(wxVERTICAL);
+    grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+    return grid;
+}
+
+wxTextCtrl* AddField(wxWindow* page, wxFlexGridSizer* grid, const wxString& label)
+{
+    auto* labelText = new wxStaticText(page, wxID_ANY, label, wxDefaultPosition, wxDefaultSize,
+                                       0, "staticText");
+    labelText->Wrap(-1);
+    grid->Add(labelText, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+    auto* field = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                 wxDefaultSize, wxTE_READONLY, wxDefaultValidator, "text");
+    field->SetBackgroundColour(wxColour(255, 255, 255));
+    grid->Add(field, 1, wxEXPAND | wxALL, 5);
+    return field;
+}
+
+wxButton* AddPageButton(wxWindow* page, wxSizer* row, const wxString& label)
+{
+    auto* button = new wxButton(page, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "button");
+    button->Enable(false);
+    row->Add(button, 0, wxALIGN_BOTTOM | wxALL, 5);
+    return button;
+}
+
+wxButton* MakeWelcomeButton(wxWindow* page, const wxString& label)
+{
+    auto* button = new wxButton(page, wxID_ANY, label, wxDefaultPosition, wxDefaultSize,
+                                wxBORDER_NONE | wxBU_LEFT | wxBU_BOTTOM, wxDefaultValidator,
+                                "button");
+    button->SetFont(wxFont(16, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    button->SetForegroundColour(wxColour(145, 0, 2));
+    button->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    return button;
+}
+
+wxMenuItem* AddMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help,
+                        const wxBitmap& icon)
+{
+    auto* item = new wxMenuItem(menu, id, label, help, wxITEM_NORMAL);
+    item->SetBitmap(icon);
+    menu->Append(item);
+    return item;
+}
+
+} // namespace
+
+KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& title,
+                           const wxPoint& pos, const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style, "frame")
+{
+    SetSizeHints(wxSize(600, 520), wxSize(600, 520));
+
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    auto* outerPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxTAB_TRAVERSAL, "panel");
+    auto* outerSizer = new wxBoxSizer(wxVERTICAL);
+
+    m_notebookMain = new wxNotebook(outerPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxNB_NOPAGETHEME, "notebook");
+
+    // Welcome page.
+    m_panelWelcome = new wxPanel(m_notebookMain, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxTAB_TRAVERSAL, "panel");
+    auto* welcomeSizer = new wxBoxSizer(wxVERTICAL);
+    m_bitmapWelcome = new wxStaticBitmap(m_panelWelcome, wxID_ANY, GetWelcomeBannerBitmap(),
+                                         wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
+    welcomeSizer->Add(m_bitmapWelcome, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    m_buttonConnect = MakeWelcomeButton(m_panelWelcome, _("Connect to a card reader"));
+    welcomeSizer->Add(m_buttonConnect, 0, wxEXPAND | wxALL, 27);
+    m_buttonHelp = MakeWelcomeButton(m_panelWelcome, _("Help") + wxString(' ', 33));
+    welcomeSizer->Add(m_buttonHelp, 0, wxEXPAND | wxLEFT | wxRIGHT, 27);
+    m_panelWelcome->SetSizer(welcomeSizer);
+    m_panelWelcome->Layout();
+    welcomeSizer->Fit(m_panelWelcome);
+    m_notebookMain->AddPage(m_panelWelcome, _("Welcome"), true);
+
+    // Card Information page, holding the notebook of certificate pages.
+    m_panelCardInfo = new wxPanel(m_notebookMain, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  wxTAB_TRAVERSAL, "panel");
+    m_panelCardInfo->Enable(false);
+    auto* cardInfoSizer = new wxBoxSizer(wxVERTICAL);
+    m_panelCertificates = new wxPanel(m_panelCardInfo, wxID_ANY, wxDefaultPosition,
+                                      wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    auto* certificatesSizer = new wxBoxSizer(wxVERTICAL);
+    m_notebookCertificates =
+        new wxNotebook(m_panelCertificates, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxNB_BOTTOM | wxNB_NOPAGETHEME, "notebook");
+    m_notebookCertificates->Enable(false);
+
+    const CertificatePageControls auth = BuildCertificatePage(
+        _("Authentication Certificate"), _("Change PIN1"), _("Unblock PIN1"));
+    m_panelAuth = auth.page;
+    m_textAuthFirstName = auth.firstName;
+    m_textAuthLastName = auth.lastName;
+    m_textAuthPersonalNumber = auth.personalNumber;
+    m_textAuthAuthority = auth.authority;
+    m_textAuthValidFrom = auth.validFrom;
+    m_textAuthValidTo = auth.validTo;
+    m_buttonAuthExport = auth.exportButton;
+    m_buttonAuthChangePin = auth.changePinButton;
+    m_buttonAuthUnblockPin = auth.unblockPinButton;
+    m_notebookCertificates->AddPage(m_panelAuth, _("Authentication Certificate"), true);
+
+    const CertificatePageControls sign =
+        BuildCertificatePage(_("Signature Certificate"), _("Change PIN2"), _("Unblock PIN2"));
+    m_panelSign = sign.page;
+    m_textSignFirstName = sign.firstName;
+    m_textSignLastName = sign.lastName;
+    m_textSignPersonalNumber = sign.personalNumber;
+    m_textSignAuthority = sign.authority;
+    m_textSignValidFrom = sign.validFrom;
+    m_textSignValidTo = sign.validTo;
+    m_buttonSignExport = sign.exportButton;
+    m_buttonSignChangePin = sign.changePinButton;
+    m_buttonSignUnblockPin = sign.unblockPinButton;
+    m_notebookCertificates->AddPage(m_panelSign, _("Signature Certificate"), false);
+
+    const CertificatePageControls cipher =
+        BuildCertificatePage(_("Ciphering Certificate"), _("Change PIN1"), _("Unblock PIN1"));
+    m_panelCipher = cipher.page;
+    m_textCipherFirstName = cipher.firstName;
+    m_textCipherLastName = cipher.lastName;
+    m_textCipherPersonalNumber = cipher.personalNumber;
+    m_textCipherAuthority = cipher.authority;
+    m_textCipherValidFrom = cipher.validFrom;
+    m_textCipherValidTo = cipher.validTo;
+    m_buttonCipherExport = cipher.exportButton;
+    m_buttonCipherChangePin = cipher.changePinButton;
+    m_buttonCipherUnblockPin = cipher.unblockPinButton;
+    m_notebookCertificates->AddPage(m_panelCipher, _("Ciphering Certificate"), false);
+
+    certificatesSizer->Add(m_notebookCertificates, 1, wxEXPAND | wxALL, 0);
+    m_panelCertificates->SetSizer(certificatesSizer);
+    m_panelCertificates->Layout();
+    certificatesSizer->Fit(m_panelCertificates);
+    cardInfoSizer->Add(m_panelCertificates, 1, wxEXPAND | wxALL, 0);
+    m_panelCardInfo->SetSizer(cardInfoSizer);
+    m_panelCardInfo->Layout();
+    cardInfoSizer->Fit(m_panelCardInfo);
+    m_notebookMain->AddPage(m_panelCardInfo, _("Card Information"), false);
+
+    outerSizer->Add(m_notebookMain, 1, wxEXPAND | wxALL, 5);
+    outerPanel->SetSizer(outerSizer);
+    outerPanel->Layout();
+    outerSizer->Fit(outerPanel);
+    frameSizer->Add(outerPanel, 1, wxEXPAND | wxALL, 0);
+    SetSizer(frameSizer);
+    Layout();
+
+    BuildMenuBar();
+    m_statusBar = CreateStatusBar(1, wxSTB_SIZEGRIP, wxID_ANY, "status_line");
+
+    Centre(wxBOTH);
+    ConnectEvents();
+}
+
+KelvaneFrame::CertificatePageControls
+KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& changePinLabel,
+                                   const wxString& unblockPinLabel)
+{
+    CertificatePageControls controls{};
+    wxPanel* page = new wxPanel(m_notebookCertificates, wxID_ANY, wxDefaultPosition,
+                                wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    page->Enable(false);
+    controls.page = page;
+    auto* pageSizer = new wxBoxSizer(wxVERTICAL);
+
+    auto* titleText = new wxStaticText(page, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                                       0, "staticText");
+    titleText->Wrap(-1);
+    titleText->SetFont(wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    pageSizer->Add(titleText, 0, wxEXPAND | wxALL, 5);
+
+    AddHeading(page, pageSizer, _("Issued to"));
+    wxFlexGridSizer* nameGrid = MakeFieldGrid(3);
+    controls.firstName = AddField(page, nameGrid, _("First Name :"));
+    controls.lastName = AddField(page, nameGrid, _("Last Name :"));
+    controls.personalNumber = AddField(page, nameGrid, _("Personal Number :"));
+    pageSizer->Add(nameGrid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+
+    AddHeading(page, pageSizer, _("Issued by"));
+    wxFlexGridSizer* authorityGrid = MakeFieldGrid(1);
+    controls.authority = AddField(page, authorityGrid, _("Authority Name :"));
+    pageSizer->Add(authorityGrid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+
+    AddHeading(page, pageSizer, _("Validity"));
+    wxFlexGridSizer* validityGrid = MakeFieldGrid(2);
+    controls.validFrom = AddField(page, validityGrid, _("From :"));
+    controls.validTo = AddField(page, validityGrid, _("To: "));
+    pageSizer->Add(validityGrid, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    controls.exportButton = AddPageButton(page, buttonRow, _("Export Certificate"));
+    controls.changePinButton = AddPageButton(page, buttonRow, changePinLabel);
+    controls.unblockPinButton = AddPageButton(page, buttonRow, unblockPinLabel);
+    pageSizer->Add(buttonRow, 0, wxALIGN_RIGHT | wxBOTTOM | wxRIGHT, 5);
+
+    page->SetSizer(pageSizer);
+    page->Layout();
+    pageSizer->Fit(page);
+    return controls;
+}
+
+void KelvaneFrame::BuildMenuBar()
+{
+    m_menuBar = new wxMenuBar(0);
+
+    m_menuSettings = new wxMenu();
+    AddMenuItem(m_menuSettings, ID_MENU_CARD_READER, _("Card Reader"),
+                _("Select your prefered smart card reader"), GetCardReaderIcon());
+    m_menuLanguage = new wxMenu();
+    AddMenuItem(m_menuLanguage, ID_MENU_ENGLISH, _("English"),
+                _("Choose English as a display language"), GetEnglishIcon());
+    AddMenuItem(m_menuLanguage, ID_MENU_LATVIAN, _("Latvian"),
+                _("Choose Latvian as a display language"), GetLatvianIcon());
+    m_menuSettings->Append(wxID_ANY, _("Language"), m_menuLanguage);
+    m_menuSettings->AppendSeparator();
+    AddMenuItem(m_menuSettings, wxID_EXIT, _("Exit"), _("Exit Orvanta Kelvane"), GetExitIcon());
+    m_menuBar->Append(m_menuSettings, _("Settings"));
+
+    m_menuHelp = new wxMenu();
+    AddMenuItem(m_menuHelp, ID_MENU_HELP_CONTENTS, _("Help Contents"),
+                _("Display help for Orvanta Kelvane"), GetHelpContentsIcon());
+    AddMenuItem(m_menuHelp, ID_MENU_LOGS, _("Logs"), _("Display logs for Orvanta Kelvane"),
+                GetLogsIcon());
+    AddMenuItem(m_menuHelp, wxID_ABOUT, _("About"), _("About Orvanta Kelvane"), GetAboutIcon());
+    m_menuBar->Append(m_menuHelp, _("Help"));
+
+    SetMenuBar(m_menuBar);
+}
+
+std::vector<KelvaneFrame::EventConnection> KelvaneFrame::EventConnections()
+{
+    // clang-format off
+    return {
+        {m_notebookMain, wxID_ANY, wxEVT_NOTEBOOK_PAGE_CHANGING, wxNotebookEventHandler(KelvaneFrame::HandleNotebookPageChanging)},
+        {m_buttonConnect, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonConnect)},
+        {m_buttonConnect, wxID_ANY, wxEVT_ENTER_WINDOW, wxMouseEventHandler(KelvaneFrame::HandleButtonHover)},
+        {m_buttonConnect, wxID_ANY, wxEVT_LEAVE_WINDOW, wxMouseEventHandler(KelvaneFrame::HandleButtonHover)},
+        {m_buttonHelp, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonHelp)},
+        {m_buttonHelp, wxID_ANY, wxEVT_ENTER_WINDOW, wxMouseEventHandler(KelvaneFrame::HandleButtonHover)},
+        {m_buttonHelp, wxID_ANY, wxEVT_LEAVE_WINDOW, wxMouseEventHandler(KelvaneFrame::HandleButtonHover)},
+        {m_buttonAuthExport, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonExportAuthentication)},
+        {m_buttonAuthChangePin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonChangePin1)},
+        {m_buttonAuthUnblockPin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonUnblockPin1)},
+        {m_buttonSignExport, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonExportSignature)},
+        {m_buttonSignChangePin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonChangePin2)},
+        {m_buttonSignUnblockPin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonUnblockPin2)},
+        {m_buttonCipherExport, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonExportCiphering)},
+        {m_buttonCipherChangePin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonChangePin1)},
+        {m_buttonCipherUnblockPin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonUnblockPin1)},
+        {this, ID_MENU_CARD_READER, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuCardReader)},
+        {this, ID_MENU_ENGLISH, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuEnglish)},
+        {this, ID_MENU_LATVIAN, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuLatvian)},
+        {this, wxID_EXIT, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuExit)},
+        {this, ID_MENU_HELP_CONTENTS, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuHelpContents)},
+        {this, ID_MENU_LOGS, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuLogs)},
+        {this, wxID_ABOUT, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuAbout)},
+    };
+    // clang-format on
+}
+
+void KelvaneFrame::ConnectEvents()
+{
+    for (const EventConnection& c : EventConnections())
+        c.source->Connect(c.id, c.type, c.handler, nullptr, this);
+}
+
+KelvaneFrame::~KelvaneFrame()
+{
+    for (const EventConnection& c : EventConnections())
+        c.source->Disconnect(c.id, c.type, c.handler, nullptr, this);
+}

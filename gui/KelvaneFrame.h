@@ -1,0 +1,137 @@
+#pragma once
+
+// The main window's layout and event wiring, kept apart from the code that acts on the
+// events (MyKelvaneFrame). Every handler here only lets the event's default processing go on.
+
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+enum KelvaneMenuId
+{
+    ID_MENU_CARD_READER = 1000,
+    ID_MENU_ENGLISH = 1001,
+    ID_MENU_LATVIAN = 1002,
+    ID_MENU_HELP_CONTENTS = 1003,
+    ID_MENU_LOGS = 1004,
+};
+
+class KelvaneFrame : public wxFrame
+{
+public:
+    KelvaneFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
+                 const wxString& title = _("Orvanta Kelvane"),
+                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(600, 520),
+                 long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX |
+                              wxTAB_TRAVERSAL | wxCLIP_CHILDREN);
+    ~KelvaneFrame() override;
+
+protected:
+    wxNotebook* m_notebookMain;
+    wxPanel* m_panelWelcome;
+    wxStaticBitmap* m_bitmapWelcome;
+    wxButton* m_buttonConnect;
+    wxButton* m_buttonHelp;
+    wxPanel* m_panelCardInfo;
+    wxPanel* m_panelCertificates;
+    wxNotebook* m_notebookCertificates;
+
+    wxPanel* m_panelAuth;
+    wxTextCtrl* m_textAuthFirstName;
+    wxTextCtrl* m_textAuthLastName;
+    wxTextCtrl* m_textAuthPersonalNumber;
+    wxTextCtrl* m_textAuthAuthority;
+    wxTextCtrl* m_textAuthValidFrom;
+    wxTextCtrl* m_textAuthValidTo;
+    wxButton* m_buttonAuthExport;
+    wxButton* m_buttonAuthChangePin;
+    wxButton* m_buttonAuthUnblockPin;
+
+    wxPanel* m_panelSign;
+    wxTextCtrl* m_textSignFirstName;
+    wxTextCtrl* m_textSignLastName;
+    wxTextCtrl* m_textSignPersonalNumber;
+    wxTextCtrl* m_textSignAuthority;
+    wxTextCtrl* m_textSignValidFrom;
+    wxTextCtrl* m_textSignValidTo;
+    wxButton* m_buttonSignExport;
+    wxButton* m_buttonSignChangePin;
+    wxButton* m_buttonSignUnblockPin;
+
+    wxPanel* m_panelCipher;
+    wxTextCtrl* m_textCipherFirstName;
+    wxTextCtrl* m_textCipherLastName;
+    wxTextCtrl* m_textCipherPersonalNumber;
+    wxTextCtrl* m_textCipherAuthority;
+    wxTextCtrl* m_textCipherValidFrom;
+    wxTextCtrl* m_textCipherValidTo;
+    wxButton* m_buttonCipherExport;
+    wxButton* m_buttonCipherChangePin;
+    wxButton* m_buttonCipherUnblockPin;
+
+    wxMenuBar* m_menuBar;
+    wxMenu* m_menuSettings;
+    wxMenu* m_menuLanguage;
+    wxMenu* m_menuHelp;
+    wxStatusBar* m_statusBar;
+
+    virtual void HandleNotebookPageChanging(wxNotebookEvent& event) { event.Skip(); }
+    virtual void HandleButtonConnect(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonHover(wxMouseEvent& event) { event.Skip(); }
+    virtual void HandleButtonHelp(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonExportAuthentication(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonChangePin1(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonUnblockPin1(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonExportSignature(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonChangePin2(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonUnblockPin2(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonExportCiphering(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleMenuCardReader(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleMenuEnglish(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleMenuLatvian(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleMenuExit(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleMenuHelpContents(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleMenuLogs(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleMenuAbout(wxCommandEvent& event) { event.Skip(); }
+
+private:
+    // The controls of one certificate page, which all three pages share in their layout.
+    struct CertificatePageControls
+    {
+        wxPanel* page;
+        wxTextCtrl* firstName;
+        wxTextCtrl* lastName;
+        wxTextCtrl* personalNumber;
+        wxTextCtrl* authority;
+        wxTextCtrl* validFrom;
+        wxTextCtrl* validTo;
+        wxButton* exportButton;
+        wxButton* changePinButton;
+        wxButton* unblockPinButton;
+    };
+    CertificatePageControls BuildCertificatePage(const wxString& title,
+                                                 const wxString& changePinLabel,
+                                                 const wxString& unblockPinLabel);
+    void BuildMenuBar();
+
+    // One event connection of the window: made in the constructor, undone in the destructor.
+    struct EventConnection
+    {
+        wxEvtHandler* source;
+        int id;
+        wxEventType type;
+        wxObjectEventFunction handler;
+    };
+    std::vector<EventConnection> EventConnections();
+    void ConnectEvents();
+};

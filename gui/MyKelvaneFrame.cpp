@@ -1,0 +1,160 @@
+#include "gui/MyKelvaneFrame.h"
+
+#include <wx/config.h>
+#include <wx/msgdlg.h>
+
+#include "app/LanguageCodes.h"
+#include "gui/images/Images.h"
+
+namespace {
+constexpr std::size_t kCertificateBufferSize = 1024;
+}
+
+MyKelvaneFrame::MyKelvaneFrame(wxDynamicLibrary& libraryRef, CCryptoki*& cryptokiRef)
+    : KelvaneFrame(nullptr, wxID_ANY, _("Orvanta Kelvane"), wxDefaultPosition, wxSize(600, 520),
+                   wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxTAB_TRAVERSAL |
+                       wxCLIP_CHILDREN),
+      m_config(wxConfigBase::Get()), m_messageBuffer{}, m_pkcs11LibraryRef(libraryRef),
+      m_cryptokiRef(cryptokiRef), m_connectedSlot(0),
+      m_authenticationCertificate(kCertificateBufferSize),
+      m_signatureCertificate(kCertificateBufferSize), m_cipheringCertificate(kCertificateBufferSize)
+{
+    m_statusBar->SetStatusText(_("Not connected"), 0);
+    m_preferredReader = m_config->Read("PreferedReader", wxEmptyString);
+
+    long languageCode = 0;
+    if (m_config->Read("Languages/Selected", &languageCode) && languageCode == language::kLatvian) {
+        m_bitmapWelcome->SetBitmap(GetWelcomeBannerLatvianBitmap());
+        m_panelWelcome->Layout();
+        m_panelWelcome->GetSizer()->Fit(m_panelWelcome);
+        Layout();
+    }
+}
+
+void MyKelvaneFrame::DecorateWelcomeButtons()
+{
+    for (wxButton* button : {m_buttonConnect, m_buttonHelp}) {
+        button->SetBitmap(GetWelcomeButtonBitmap(), wxLEFT);
+        button->SetCursor(wxCursor(wxCURSOR_HAND));
+    }
+    // The labels are set again after the picture, which replaces what GTK shows.
+    m_buttonConnect->SetLabel(_("Connect to a card reader"));
+    m_buttonHelp->SetLabel(_("Help") + wxString(' ', 33));
+}
+
+void MyKelvaneFrame::ResetToNotConnected()
+{
+    m_statusBar->SetStatusText(_("Not connected"), 0);
+
+    m_authenticationCertificate.SetDataLen(0);
+    m_signatureCertificate.SetDataLen(0);
+    m_cipheringCertificate.SetDataLen(0);
+
+    m_panelCardInfo->Enable(false);
+    m_notebookCertificates->Enable(false);
+
+    struct Page
+    {
+        wxPanel* panel;
+        std::vector<wxTextCtrl*> fields;
+        std::vector<wxButton*> buttons;
+    };
+    const Page pages[] = {
+        {m_panelAuth,
+         {m_textAuthFirstName, m_textAuthLastName, m_textAuthPersonalNumber, m_textAuthAuthority,
+          m_textAuthValidFrom, m_textAuthValidTo},
+         {m_buttonAuthExport, m_buttonAuthChangePin, m_buttonAuthUnblockPin}},
+        {m_panelSign,
+         {m_textSignFirstName, m_textSignLastName, m_textSignPersonalNumber, m_textSignAuthority,
+          m_textSignValidFrom, m_textSignValidTo},
+         {m_buttonSignExport, m_buttonSignChangePin, m_buttonSignUnblockPin}},
+        {m_panelCipher,
+         {m_textCipherFirstName, m_textCipherLastName, m_textCipherPersonalNumber,
+          m_textCipherAuthority, m_textCipherValidFrom, m_textCipherValidTo},
+         {m_buttonCipherExport, m_buttonCipherChangePin, m_buttonCipherUnblockPin}},
+    };
+    for (const Page& page : pages) {
+        for (wxTextCtrl* field : page.fields)
+            field->ChangeValue(wxEmptyString);
+        for (wxButton* button : page.buttons)
+            button->Enable(false);
+        page.panel->Enable(false);
+    }
+
+    m_notebookMain->SetSelection(0);
+}
+
+void MyKelvaneFrame::ShowError(wxWindow* parent, const wxString& message)
+{
+    wxMessageBox(message, _("Error"), wxOK | wxICON_ERROR, parent);
+}
+
+void MyKelvaneFrame::ShowWarning(wxWindow* parent, const wxString& message)
+{
+    wxMessageBox(message, _("Warning"), wxOK | wxICON_EXCLAMATION, parent);
+}
+
+void MyKelvaneFrame::ShowInformation(wxWindow* parent, const wxString& message)
+{
+    wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION, parent);
+}
+
+void MyKelvaneFrame::HandleNotebookPageChanging(wxNotebookEvent& event)
+{
+    if (event.GetOldSelection() == 0) {
+        ProcessCardReading();
+        if (m_connectedSlot == 0) {
+            event.Veto();
+            return;
+        }
+    }
+    event.Skip();
+}
+
+void MyKelvaneFrame::HandleButtonConnect(wxCommandEvent&)
+{
+    ProcessCardReading();
+    if (m_connectedSlot != 0)
+        m_notebookMain->SetSelection(1);
+}
+
+void MyKelvaneFrame::HandleButtonHover(wxMouseEvent& event)
+{
+    event.Skip();
+}
+
+void MyKelvaneFrame::HandleButtonHelp(wxCommandEvent&) {}
+
+void MyKelvaneFrame::HandleButtonExportAuthentication(wxCommandEvent&) {}
+
+void MyKelvaneFrame::HandleButtonChangePin1(wxCommandEvent&) {}
+
+void MyKelvaneFrame::HandleButtonUnblockPin1(wxCommandEvent&) {}
+
+void MyKelvaneFrame::HandleButtonExportSignature(wxCommandEvent&) {}
+
+void MyKelvaneFrame::HandleButtonChangePin2(wxCommandEvent&) {}
+
+void MyKelvaneFrame::HandleButtonUnblockPin2(wxCommandEvent&) {}
+
+void MyKelvaneFrame::HandleButtonExportCiphering(wxCommandEvent&) {}
+
+void MyKelvaneFrame::HandleMenuCardReader(wxCommandEvent&) {}
+
+void MyKelvaneFrame::HandleMenuEnglish(wxCommandEvent&) {}
+
+void MyKelvaneFrame::HandleMenuLatvian(wxCommandEvent&) {}
+
+void MyKelvaneFrame::HandleMenuExit(wxCommandEvent&)
+{
+    Close(true);
+}
+
+void MyKelvaneFrame::HandleMenuHelpContents(wxCommandEvent& event)
+{
+    HandleButtonHelp(event);
+}
+
+void MyKelvaneFrame::HandleMenuLogs(wxCommandEvent&) {}
+
+void MyKelvaneFrame::HandleMenuAbout(wxCommandEvent&) {}

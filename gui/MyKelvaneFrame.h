@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cwchar>
+#include <iterator>
+#include <vector>
+
+#include <wx/buffer.h>
+#include <wx/dynlib.h>
+
+#include <p11-kit/pkcs11.h>
+
+#include "gui/KelvaneFrame.h"
+
+class wxConfigBase;
+class CCryptoki;
+
+// The main window: the state of the card connection, the certificates on show, and the
+// handlers that start every card, certificate and PIN operation. The operations themselves
+// live beside their subject (card/, cert/, pin/).
+class MyKelvaneFrame : public KelvaneFrame
+{
+public:
+    // The references let module loading fill the application's handle and wrapper.
+    MyKelvaneFrame(wxDynamicLibrary& libraryRef, CCryptoki*& cryptokiRef);
+
+    // Gives the Welcome page's buttons their picture, labels and hand cursor.
+    void DecorateWelcomeButtons();
+
+    // Back to the state of a new window: nothing shown, nothing to export, Welcome page.
+    void ResetToNotConnected();
+
+    // Modal message boxes; the message is shown as given, the caption is translated.
+    static void ShowError(wxWindow* parent, const wxString& message);
+    static void ShowWarning(wxWindow* parent, const wxString& message);
+    static void ShowInformation(wxWindow* parent, const wxString& message);
+
+    // Card access (card/).
+    bool LoadPkcs11Module();
+    bool InitializePkcs11Module();
+    void ProcessCardReading();
+    void ParseCardContent(CK_SLOT_ID slot);
+
+private:
+    void HandleNotebookPageChanging(wxNotebookEvent& event) override;
+    void HandleButtonConnect(wxCommandEvent& event) override;
+    void HandleButtonHover(wxMouseEvent& event) override;
+    void HandleButtonHelp(wxCommandEvent& event) override;
+    void HandleButtonExportAuthentication(wxCommandEvent& event) override;
+    void HandleButtonChangePin1(wxCommandEvent& event) override;
+    void HandleButtonUnblockPin1(wxCommandEvent& event) override;
+    void HandleButtonExportSignature(wxCommandEvent& event) override;
+    void HandleButtonChangePin2(wxCommandEvent& event) override;
+    void HandleButtonUnblockPin2(wxCommandEvent& event) override;
+    void HandleButtonExportCiphering(wxCommandEvent& event) override;
+    void HandleMenuCardReader(wxCommandEvent& event) override;
+    void HandleMenuEnglish(wxCommandEvent& event) override;
+    void HandleMenuLatvian(wxCommandEvent& event) override;
+    void HandleMenuExit(wxCommandEvent& event) override;
+    void HandleMenuHelpContents(wxCommandEvent& event) override;
+    void HandleMenuLogs(wxCommandEvent& event) override;
+    void HandleMenuAbout(wxCommandEvent& event) override;
+
+    // Formats a message into m_messageBuffer, cut to the buffer's size, and returns it.
+    template <typename... Args>
+    const wchar_t* FormatMessageText(const wxString& format, Args... args)
+    {
+        const wxString text = wxString::Format(format, args...);
+        std::wcsncpy(m_messageBuffer, text.wc_str(), std::size(m_messageBuffer) - 1);
+        m_messageBuffer[std::size(m_messageBuffer) - 1] = L'\0';
+        return m_messageBuffer;
+    }
+
+    wxConfigBase* m_config;
+    wchar_t m_messageBuffer[2048];
+    wxDynamicLibrary& m_pkcs11LibraryRef;
+    CCryptoki*& m_cryptokiRef;
+    wxString m_preferredReader;
+    CK_SLOT_ID m_connectedSlot;
+    wxMemoryBuffer m_authenticationCertificate;
+    wxMemoryBuffer m_signatureCertificate;
+    wxMemoryBuffer m_cipheringCertificate;
+
+    friend class MainWindowTestAccess;
+};

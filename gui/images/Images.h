@@ -1,0 +1,24 @@
+#pragma once
+
+#include <wx/bitmap.h>
+
+// Every picture the program shows. Each getter makes its bitmap on the first call and hands
+// out the same bitmap afterwards; the image handlers must be registered before the first.
+const wxBitmap& GetWelcomeBannerBitmap();        // 398 x 107
+const wxBitmap& GetWelcomeBannerLatvianBitmap(); // 398 x 107
+const wxBitmap& GetWelcomeButtonBitmap();        // 100 x 32
+const wxBitmap& GetCardReaderIcon();             // 16 x 16
+const wxBitmap& GetEnglishIcon();                // 16 x 16
+const wxBitmap& GetLatvianIcon();                // 16 x 16
+const wxBitmap& GetExitIcon();                   // 16 x 16
+const wxBitmap& GetHelpContentsIcon();           // 16 x 16
+const wxBitmap& GetLogsIcon();                   // 16 x 16
+const wxBitmap& GetAboutIcon();                  // 16 x 16
+const wxBitmap& GetOkButtonBitmap();             // 24 x 24
+const wxBitmap& GetCancelButtonBitmap();         // 24 x 24
+const wxBitmap& GetPinPadBitmap();               // 32 x 32
+const wxBitmap& GetAboutLogoBitmap();            // 160 x 48
+const wxBitmap& GetAboutEmblemBitmap();          // 32 x 32
+
+// The main window's icon, 32 x 32.
+extern const char* const appIconXpm[];

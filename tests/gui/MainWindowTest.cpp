@@ -1,0 +1,187 @@
+// The main window as the user first meets it, its menus, and the return to the
+// not-connected state.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/statbmp.h>
+
+#include "KelvaneAppTest.h"
+#include "MainWindowAccess.h"
+#include "gui/MyKelvaneFrame.h"
+#include "gui/images/Images.h"
+
+namespace {
+
+const CertificatePage kAllPages[] = {CertificatePage::Authentication,
+                                     CertificatePage::Signature, CertificatePage::Ciphering};
+
+class MainWindowTest : public KelvaneAppTest
+{
+protected:
+    void SetUp() override
+    {
+        KelvaneAppTest::SetUp();
+        ASSERT_TRUE(StartKelvane());
+    }
+
+    // Every property of the not-connected state that a user can see.
+    void ExpectNotConnected()
+    {
+        MainWindowTestAccess window(Window());
+        EXPECT_EQ(window.MainNotebook()->GetSelection(), 0);
+        EXPECT_FALSE(window.CardInformationPage()->IsThisEnabled());
+        EXPECT_FALSE(window.CertificateNotebook()->IsThisEnabled());
+        for (CertificatePage page : kAllPages) {
+            const CertificatePageView view = window.Page(page);
+            EXPECT_FALSE(view.panel->IsThisEnabled());
+            for (wxTextCtrl* field : view.fields)
+                EXPECT_EQ(field->GetValue(), "");
+            for (wxButton* button : view.buttons)
+                EXPECT_FALSE(button->IsThisEnabled()) << button->GetLabel();
+            EXPECT_EQ(window.CertificateBuffer(page).GetDataLen(), 0u);
+        }
+        EXPECT_EQ(window.StatusText(), "Not connected");
+        EXPECT_EQ(window.ConnectedSlot(), 0u);
+    }
+};
+
+TEST_F(MainWindowTest, OpensNotConnectedOnTheWelcomePage)
+{
+    ExpectNotConnected();
+    EXPECT_EQ(Window().GetTitle(), "Orvanta Kelvane");
+    EXPECT_TRUE(Window().IsShown());
+}
+
+TEST_F(MainWindowTest, HasAFixedSizeAndNoMaximiseBox)
+{
+    EXPECT_EQ(Window().GetMinSize(), wxSize(600, 600));
+    EXPECT_EQ(Window().GetMaxSize(), wxSize(600, 600));
+    EXPECT_FALSE(Window().HasFlag(wxMAXIMIZE_BOX));
+    EXPECT_FALSE(Window().HasFlag(wxRESIZE_BORDER));
+}
+
+TEST_F(MainWindowTest, ShowsTheWelcomePageAndTheCertificatePages)
+{
+    MainWindowTestAccess window(Window());
+    wxNotebook* main = window.MainNotebook();
+    ASSERT_EQ(main->GetPageCount(), 2u);
+    EXPECT_EQ(main->GetPageText(0), "Welcome");
+    EXPECT_EQ(main->GetPageText(1), "Card Information");
+
+    wxNotebook* certificates = window.CertificateNotebook();
+    ASSERT_EQ(certificates->GetPageCount(), 3u);
+    EXPECT_EQ(certificates->GetPageText(0), "Authentication Certificate");
+    EXPECT_EQ(certificates->GetPageText(1), "Signature Certificate");
+    EXPECT_EQ(certificates->GetPageText(2), "Ciphering Certificate");
+    EXPECT_EQ(certificates->GetSelection(), 0);
+
+    EXPECT_EQ(window.ConnectButton()->GetLabel(), "Connect to a card reader");
+    EXPECT_EQ(window.HelpButton()->GetLabel(), "Help" + std::string(33, ' '));
+    const char* pinLabels[][3] = {{"Export Certificate", "Change PIN1", "Unblock PIN1"},
+                                  {"Export Certificate", "Change PIN2", "Unblock PIN2"},
+                                  {"Export Certificate", "Change PIN1", "Unblock PIN1"}};
+    for (int page = 0; page < 3; ++page) {
+        const CertificatePageView view = window.Page(kAllPages[page]);
+        for (int button = 0; button < 3; ++button)
+            EXPECT_EQ(view.buttons[button]->GetLabel(), pinLabels[page][button]);
+    }
+}
+
+TEST_F(MainWindowTest, MenusCarryTheirIdentifiersAndHelpTexts)
+{
+    wxMenuBar* bar = Window().GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    EXPECT_EQ(bar->GetMenuLabelText(0), "Settings");
+    EXPECT_EQ(bar->GetMenuLabelText(1), "Help");
+
+    struct Item
+    {
+        int id;
+        const char* label;
+        const char* help;
+    };
+    const Item items[] = {
+        {1000, "Card Reader", "Select your prefered smart card reader"},
+        {1001, "English", "Choose English as a display language"},
+        {1002, "Latvian", "Choose Latvian as a display language"},
+        {wxID_EXIT, "Exit", "Exit Orvanta Kelvane"},
+        {1003, "Help Contents", "Display help for Orvanta Kelvane"},
+        {1004, "Logs", "Display logs for Orvanta Kelvane"},
+        {wxID_ABOUT, "About", "About Orvanta Kelvane"},
+    };
+    for (const Item& expected : items) {
+        wxMenuItem* item = bar->FindItem(expected.id);
+        ASSERT_NE(item, nullptr) << expected.label;
+        EXPECT_EQ(item->GetItemLabelText(), expected.label);
+        EXPECT_EQ(item->GetHelp(), expected.help);
+        EXPECT_EQ(item->GetKind(), wxITEM_NORMAL);
+        EXPECT_TRUE(item->GetBitmap().IsOk()) << expected.label << " has no icon";
+    }
+
+    wxMenu* settings = bar->GetMenu(0);
+    ASSERT_EQ(settings->GetMenuItemCount(), 4u);
+    EXPECT_EQ(settings->FindItemByPosition(1)->GetItemLabelText(), "Language");
+    EXPECT_NE(settings->FindItemByPosition(1)->GetSubMenu(), nullptr);
+    EXPECT_TRUE(settings->FindItemByPosition(2)->IsSeparator());
+    EXPECT_EQ(settings->FindItemByPosition(3)->GetId(), wxID_EXIT);
+}
+
+TEST_F(MainWindowTest, ResetToNotConnectedClearsAFilledWindow)
+{
+    MainWindowTestAccess window(Window());
+    window.CardInformationPage()->Enable();
+    window.CertificateNotebook()->Enable();
+    for (CertificatePage page : kAllPages) {
+        const CertificatePageView view = window.Page(page);
+        view.panel->Enable();
+        for (wxTextCtrl* field : view.fields)
+            field->ChangeValue("something shown");
+        for (wxButton* button : view.buttons)
+            button->Enable();
+        wxMemoryBuffer& buffer = const_cast<wxMemoryBuffer&>(window.CertificateBuffer(page));
+        buffer.AppendData("\x30\x82", 2);
+    }
+    window.MainNotebook()->ChangeSelection(1);
+    Window().SetStatusText("Connected to \"Some reader\"");
+    window.SetConnectedSlot(0);
+
+    Window().ResetToNotConnected();
+
+    ExpectNotConnected();
+}
+
+TEST_F(MainWindowTest, TheBannerFollowsTheStoredLanguage)
+{
+    wxStaticBitmap* banner = nullptr;
+    for (wxWindow* child : MainWindowTestAccess(Window()).WelcomePage()->GetChildren())
+        if ((banner = dynamic_cast<wxStaticBitmap*>(child)))
+            break;
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->GetBitmap().IsSameAs(GetWelcomeBannerBitmap()));
+
+    ExitKelvane();
+    WriteSettingsFile("[Languages]\nSelected=127\n");
+    ASSERT_TRUE(StartKelvane());
+    banner = nullptr;
+    for (wxWindow* child : MainWindowTestAccess(Window()).WelcomePage()->GetChildren())
+        if ((banner = dynamic_cast<wxStaticBitmap*>(child)))
+            break;
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->GetBitmap().IsSameAs(GetWelcomeBannerLatvianBitmap()));
+}
+
+TEST_F(MainWindowTest, ExitFromTheSettingsMenuEndsTheRun)
+{
+    MainWindowTestAccess(Window()).ChooseMenu(wxID_EXIT);
+    ProcessEvents();
+    EXPECT_EQ(wxTheApp->GetTopWindow(), nullptr);
+
+    ExitKelvane();
+    EXPECT_EQ(LogMessages()[LogMessages().size() - 3], "Kelvane exited");
+}
+
+} // namespace

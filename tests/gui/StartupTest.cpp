@@ -1,0 +1,160 @@
+// Start-up and shut-down as a user meets them: the log lines of a run, the settings file it
+// leaves, the display language chosen on a first start, and a run without a log.
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KelvaneAppTest.h"
+
+namespace {
+
+const std::string kBanner(92, '*');
+
+class StartupTest : public KelvaneAppTest
+{
+protected:
+    void SetUp() override
+    {
+        KelvaneAppTest::SetUp();
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("LANG", "en_US.UTF-8", 1);
+    }
+};
+
+TEST_F(StartupTest, FirstStartLogsTheBannerAndTheStartLines)
+{
+    ASSERT_TRUE(StartKelvane());
+
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{kBanner, "Kelvane started",
+                                                       "Initial GUI language = English (U.S.)",
+                                                       "No Prefered Reader"}));
+}
+
+TEST_F(StartupTest, TimestampsHaveTheDayMonthYearForm)
+{
+    ASSERT_TRUE(StartKelvane());
+
+    const std::string log = ReadLogFile();
+    const std::string firstTimestamped = log.substr(log.find('\n') + 1);
+    EXPECT_TRUE(std::regex_search(firstTimestamped,
+                                  std::regex(R"(^\d{2}-\d{2}-20\d{2} \d{2}:\d{2}:\d{2}: Kelvane started\n)")))
+        << log;
+}
+
+TEST_F(StartupTest, APreferredReaderIsLoggedByName)
+{
+    WriteSettingsFile("PreferedReader=ACS ACR38U-CCID 00 00\n[Languages]\nSelected=60\n");
+
+    ASSERT_TRUE(StartKelvane());
+
+    EXPECT_EQ(LogMessages().back(), "Prefered reader = \"ACS ACR38U-CCID 00 00\"");
+}
+
+TEST_F(StartupTest, ACleanExitLogsTheEndAndStoresTheLanguage)
+{
+    ASSERT_TRUE(StartKelvane());
+    ExitKelvane();
+
+    const std::vector<std::string> messages = LogMessages();
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[messages.size() - 3], "Kelvane exited");
+    EXPECT_EQ(messages[messages.size() - 2], kBanner);
+    EXPECT_EQ(messages.back(), "");
+    EXPECT_EQ(ReadLogFile().substr(ReadLogFile().size() - 94), kBanner + "\n\n");
+    EXPECT_NE(ReadSettingsFile().find("[Languages]\nSelected=60\n"), std::string::npos)
+        << ReadSettingsFile();
+}
+
+TEST_F(StartupTest, EachRunAppendsToTheLog)
+{
+    ASSERT_TRUE(StartKelvane());
+    ExitKelvane();
+    ASSERT_TRUE(StartKelvane());
+
+    const std::vector<std::string> messages = LogMessages();
+    const std::vector<std::string> expected{kBanner,
+                                            "Kelvane started",
+                                            "Initial GUI language = English (U.S.)",
+                                            "No Prefered Reader",
+                                            "Kelvane exited",
+                                            kBanner,
+                                            "",
+                                            kBanner,
+                                            "Kelvane started",
+                                            "Initial GUI language = English (U.S.)",
+                                            "No Prefered Reader"};
+    EXPECT_EQ(messages, expected);
+}
+
+struct SystemLanguageCase
+{
+    const char* lang;
+    const char* storedCode;
+    const char* description;
+};
+
+class SystemLanguageTest : public StartupTest,
+                           public ::testing::WithParamInterface<SystemLanguageCase>
+{
+};
+
+TEST_P(SystemLanguageTest, FirstStartStoresTheLanguageOfTheSystem)
+{
+    setenv("LANG", GetParam().lang, 1);
+
+    ASSERT_TRUE(StartKelvane());
+    ExitKelvane();
+
+    EXPECT_EQ(LogMessages()[2], std::string("Initial GUI language = ") + GetParam().description);
+    EXPECT_NE(ReadSettingsFile().find(std::string("Selected=") + GetParam().storedCode + "\n"),
+              std::string::npos)
+        << ReadSettingsFile();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, SystemLanguageTest,
+    ::testing::Values(SystemLanguageCase{"lv_LV.UTF-8", "127", "Latvian"},
+                      SystemLanguageCase{"en_GB.UTF-8", "60", "English (U.S.)"},
+                      SystemLanguageCase{"de_DE.UTF-8", "60", "English (U.S.)"},
+                      SystemLanguageCase{"C", "60", "English (U.S.)"}));
+
+TEST_F(StartupTest, TheStoredLanguageWinsOverTheSystems)
+{
+    setenv("LANG", "en_US.UTF-8", 1);
+    WriteSettingsFile("[Languages]\nSelected=127\n");
+
+    ASSERT_TRUE(StartKelvane());
+
+    EXPECT_EQ(LogMessages()[2], "Initial GUI language = Latvian");
+}
+
+TEST_F(StartupTest, ALogThatCannotBeOpenedLeavesTheProgramRunningWithoutALog)
+{
+    // A folder where the log file should be cannot be opened for appending, not even by
+    // root, for whom file permissions are no obstacle.
+    std::filesystem::create_directories(LogFilePath());
+
+    ASSERT_TRUE(StartKelvane());
+    ExitKelvane();
+
+    EXPECT_TRUE(std::filesystem::is_directory(LogFilePath()));
+    EXPECT_NE(ReadSettingsFile().find("Selected=60"), std::string::npos);
+}
+
+TEST_F(StartupTest, AMissingLogFolderIsCreated)
+{
+    ASSERT_FALSE(std::filesystem::exists(Home() + "/.Kelvane-data"));
+
+    ASSERT_TRUE(StartKelvane());
+
+    EXPECT_TRUE(std::filesystem::is_directory(Home() + "/.Kelvane-data"));
+    EXPECT_EQ(LogMessages().size(), 4u);
+}
+
+} // namespace

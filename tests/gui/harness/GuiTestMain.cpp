@@ -1,0 +1,70 @@
+// Runs the GUI tests inside a real wxWidgets application (MyApp) on the X display that the
+// test command starts. Failed wx assertions and unanswered dialogs become test failures
+// instead of dialogs that would hang a headless run.
+
+#include <gtest/gtest.h>
+
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+
+#include "DialogTesting.h"
+#include "app/MyApp.h"
+
+wxIMPLEMENT_APP_NO_MAIN(MyApp);
+
+namespace {
+
+void FailOnAssertion(const wxString& file, int line, const wxString& function,
+                     const wxString& condition, const wxString& message)
+{
+    ADD_FAILURE_AT(file.utf8_str(), line)
+        << "wx assertion in " << function.utf8_string() << ": " << condition.utf8_string()
+        << " " << message.utf8_string();
+}
+
+// Catches dialogs shown outside any wxTEST_DIALOG: they fail the test and are cancelled.
+class UnexpectedDialogHook : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        ADD_FAILURE() << "Unexpected dialog \"" << dialog->GetTitle().utf8_string() << "\"";
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            ADD_FAILURE() << "  with the message \"" << box->GetMessage().utf8_string() << "\"";
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+
+    if (!wxEntryStart(argc, argv)) {
+        fprintf(stderr, "The toolkit could not start: is DISPLAY set to a running X server?\n");
+        return 1;
+    }
+    wxSetAssertHandler(FailOnAssertion);
+    // Between two runs of the program there is no log target; the toolkit must not make a
+    // message-box target of its own then.
+    wxLog::DontCreateOnDemand();
+
+    int result = 0;
+    {
+        UnexpectedDialogHook unexpectedDialogs;
+        unexpectedDialogs.Register();
+        // Tests yield to the toolkit, which needs an active event loop to do so.
+        wxGUIEventLoop loop;
+        wxEventLoopActivator activeLoop(&loop);
+        result = RUN_ALL_TESTS();
+        unexpectedDialogs.Unregister();
+    }
+    wxEntryCleanup();
+    return result;
+}
