@@ -1,7 +1,147 @@
+// Finding the card to read: keeping a connection that still stands, choosing a slot by the
+// preferred reader or the single card present, and reading it.
+
+#include <vector>
+
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "card/Cryptoki.h"
+#include "card/Pkcs11Text.h"
+#include "card/ReturnValueNames.h"
 #include "gui/MyKelvaneFrame.h"
+
+namespace {
+
+// One card gives at most three slots with a token (its two applications and, with some
+// middleware, a third); more than that means more than one card.
+constexpr CK_ULONG kMostTokenSlotsOfOneCard = 3;
+
+// As many slot events as are drained in one go: the event poll writes only the first entry.
+constexpr CK_ULONG kSlotPollSize = 64;
+
+} // namespace
+
+void MyKelvaneFrame::DropConnection()
+{
+    m_connectedSlot = 0;
+    ResetToNotConnected();
+}
+
+void MyKelvaneFrame::DropStaleConnection()
+{
+    CK_FUNCTION_LIST_PTR module = m_cryptokiRef->m_functionList;
+
+    // Listing the slots lets the module notice readers and cards that came or went.
+    CK_SLOT_ID slots[kSlotPollSize];
+    CK_ULONG slotCount = kSlotPollSize;
+    module->C_GetSlotList(CK_FALSE, slots, &slotCount);
+
+    // Any insertion or removal in the connected slot since the last look means the card
+    // there may not be the one shown.
+    while (module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slots[0], nullptr) == CKR_OK) {
+        if (slots[0] == m_connectedSlot)
+            DropConnection();
+    }
+
+    if (m_connectedSlot == 0)
+        return;
+    CK_SLOT_INFO info{};
+    if (module->C_GetSlotInfo(m_connectedSlot, &info) != CKR_OK ||
+        !(info.flags & CKF_TOKEN_PRESENT)) {
+        DropConnection();
+    } else if (!m_preferredReader.empty() && ReaderName(info) != m_preferredReader) {
+        DropConnection();
+    }
+}
+
+void MyKelvaneFrame::ReportSlotListFailure(CK_RV rv)
+{
+    ShowError(this,
+              FormatMessageText(_("Error \"%s\" occured while looking for inserted smart cards."),
+                                GetReturnValueName(rv)));
+    wxLogMessage("Error \"%s\" occured while looking for inserted smart cards.",
+                 GetReturnValueName(rv));
+}
 
 void MyKelvaneFrame::ProcessCardReading()
 {
     if (!InitializePkcs11Module())
         return;
+
+    wxBusyCursor busy;
+    CK_FUNCTION_LIST_PTR module = m_cryptokiRef->m_functionList;
+
+    DropStaleConnection();
+    if (m_connectedSlot != 0) {
+        if (m_preferredReader.empty())
+            return;
+        CK_SLOT_INFO info{};
+        if (module->C_GetSlotInfo(m_connectedSlot, &info) == CKR_OK &&
+            ReaderName(info) == m_preferredReader)
+            return;
+        DropConnection();
+    }
+
+    wxLogMessage("Reading the content of a smart card");
+
+    CK_ULONG slotCount = 0;
+    CK_RV rv = module->C_GetSlotList(CK_TRUE, nullptr, &slotCount);
+    if (rv != CKR_OK) {
+        ReportSlotListFailure(rv);
+        return;
+    }
+
+    std::vector<CK_SLOT_ID> slots(slotCount);
+    if (slotCount != 0) {
+        rv = module->C_GetSlotList(CK_TRUE, slots.data(), &slotCount);
+        if (rv != CKR_OK) {
+            ReportSlotListFailure(rv);
+            return;
+        }
+        // The card may have gone between the two calls.
+        slots.resize(std::min<std::size_t>(slotCount, slots.size()));
+    }
+    if (slots.empty()) {
+        ShowWarning(this, _("No smart card detected on your machine"));
+        wxLogMessage("No smart card detected on your machine");
+        return;
+    }
+
+    CK_SLOT_ID chosenSlot = 0;
+    if (!m_preferredReader.empty()) {
+        for (CK_SLOT_ID slot : slots) {
+            CK_SLOT_INFO info{};
+            if (module->C_GetSlotInfo(slot, &info) != CKR_OK || !(info.flags & CKF_TOKEN_PRESENT))
+                continue;
+            if (ReaderName(info) == m_preferredReader) {
+                chosenSlot = slot;
+                break;
+            }
+        }
+        if (chosenSlot == 0) {
+            ShowWarning(this, FormatMessageText(_("No card has been found on the selected reader "
+                                                  "\"%s\".\nPlease insert a card or change your "
+                                                  "favorite reader in the \"Setting\" menu."),
+                                                m_preferredReader));
+            wxLogMessage("No card has been found on the prefered reader \"%s\"",
+                         m_preferredReader);
+            return;
+        }
+    } else {
+        if (slots.size() > kMostTokenSlotsOfOneCard) {
+            ShowWarning(this, _("There are several cards inserted.\nEither leave only one card or "
+                                "choose the reader to use from the \"Settings\" menu"));
+            wxLogMessage("Too many cards found on the system. Stopping the reading process");
+            return;
+        }
+        chosenSlot = slots.front();
+    }
+
+    ParseCardContent(chosenSlot);
+
+    CK_SLOT_INFO info{};
+    if (m_connectedSlot != 0 && module->C_GetSlotInfo(m_connectedSlot, &info) == CKR_OK)
+        m_statusBar->SetStatusText(FormatMessageText(_("Connected to \"%s\""), ReaderName(info)),
+                                   0);
 }

@@ -9,6 +9,7 @@
 
 #include <p11-kit/pkcs11.h>
 
+#include "cert/CertificateRecord.h"
 #include "gui/KelvaneFrame.h"
 
 class wxConfigBase;
@@ -40,7 +41,27 @@ public:
     void ProcessCardReading();
     void ParseCardContent(CK_SLOT_ID slot);
 
+    // Certificates (cert/).
+    bool ParseCertificates(CK_SESSION_HANDLE session,
+                           const std::vector<CK_OBJECT_HANDLE>& certificateHandles);
+    void ShowCertificate(CertificateKind kind, const wxString& firstName,
+                         const wxString& lastName, const wxString& personalNumber,
+                         const wxString& authorityName, const wxString& validFrom,
+                         const wxString& validTo, const wxMemoryBuffer& derBytes);
+
 private:
+    // Sets the window back to not connected, as every dropped connection does.
+    void DropConnection();
+    // Drops a connection whose card was removed or re-inserted, or whose reader is no longer
+    // the preferred one.
+    void DropStaleConnection();
+    void ReportSlotListFailure(CK_RV rv);
+    // Searches one card slot's session for certificates and shows them; the window is
+    // connected to cardSlot when one is shown. Messages are the English texts.
+    void ReadSlotCertificates(CK_SLOT_ID cardSlot, CK_SESSION_HANDLE session,
+                              const wxString& noCertificateMessage,
+                              const wxString& parsingLogFormat);
+
     void HandleNotebookPageChanging(wxNotebookEvent& event) override;
     void HandleButtonConnect(wxCommandEvent& event) override;
     void HandleButtonHover(wxMouseEvent& event) override;

@@ -4,6 +4,7 @@
 
 #include <wx/menu.h>
 
+#include "card/Cryptoki.h"
 #include "gui/MyKelvaneFrame.h"
 
 wxNotebook* MainWindowTestAccess::MainNotebook() const
@@ -85,6 +86,11 @@ const wxMemoryBuffer& MainWindowTestAccess::CertificateBuffer(CertificatePage pa
         break;
     }
     return m_frame.m_cipheringCertificate;
+}
+
+CK_FUNCTION_LIST_PTR MainWindowTestAccess::Module() const
+{
+    return m_frame.m_cryptokiRef ? m_frame.m_cryptokiRef->m_functionList : nullptr;
 }
 
 void MainWindowTestAccess::Click(wxButton* button)

@@ -46,6 +46,7 @@ public:
     CK_SLOT_ID ConnectedSlot() const;
     void SetConnectedSlot(CK_SLOT_ID slot);
     const wxMemoryBuffer& CertificateBuffer(CertificatePage page) const;
+    CK_FUNCTION_LIST_PTR Module() const;
 
     // User actions. A disabled control cannot be used: that fails the test.
     void Click(wxButton* button);

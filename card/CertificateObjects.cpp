@@ -1,0 +1,59 @@
+#include "card/CertificateObjects.h"
+
+namespace {
+
+constexpr std::size_t kCertificateBufferSize = 1024;
+
+bool IsUsableLength(CK_RV rv, CK_ULONG length)
+{
+    return rv == CKR_OK && length != 0 && length != CK_UNAVAILABLE_INFORMATION;
+}
+
+} // namespace
+
+std::vector<CK_OBJECT_HANDLE> FindCertificateObjects(CK_FUNCTION_LIST_PTR module,
+                                                     CK_SESSION_HANDLE session)
+{
+    CK_OBJECT_CLASS certificateClass = CKO_CERTIFICATE;
+    CK_BBOOL onToken = CK_TRUE;
+    CK_ATTRIBUTE searchTemplate[] = {
+        {CKA_CLASS, &certificateClass, sizeof certificateClass},
+        {CKA_TOKEN, &onToken, sizeof onToken},
+    };
+
+    std::vector<CK_OBJECT_HANDLE> handles;
+    if (module->C_FindObjectsInit(session, searchTemplate, 2) != CKR_OK)
+        return handles;
+
+    for (;;) {
+        CK_OBJECT_HANDLE handle = CK_INVALID_HANDLE;
+        CK_ULONG count = 0;
+        if (module->C_FindObjects(session, &handle, 1, &count) != CKR_OK || count == 0)
+            break;
+        handles.push_back(handle);
+    }
+    module->C_FindObjectsFinal(session);
+    return handles;
+}
+
+bool ReadCertificateValue(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session,
+                          CK_OBJECT_HANDLE object, wxMemoryBuffer& value)
+{
+    CK_ATTRIBUTE attribute = {CKA_VALUE, nullptr, 0};
+    CK_RV rv = module->C_GetAttributeValue(session, object, &attribute, 1);
+    if (!IsUsableLength(rv, attribute.ulValueLen))
+        return false;
+
+    const std::size_t capacity = attribute.ulValueLen > kCertificateBufferSize
+                                     ? attribute.ulValueLen + kCertificateBufferSize
+                                     : kCertificateBufferSize;
+    value = wxMemoryBuffer(capacity);
+    attribute.pValue = value.GetWriteBuf(capacity);
+    rv = module->C_GetAttributeValue(session, object, &attribute, 1);
+    if (!IsUsableLength(rv, attribute.ulValueLen) || attribute.ulValueLen > capacity) {
+        value.UngetWriteBuf(0);
+        return false;
+    }
+    value.UngetWriteBuf(attribute.ulValueLen);
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+#include <wx/buffer.h>
+
+#include <p11-kit/pkcs11.h>
+
+// The handles of the session's certificate objects, in the order the token gives them. A
+// search that cannot start, or a failing step, leaves what was found so far.
+std::vector<CK_OBJECT_HANDLE> FindCertificateObjects(CK_FUNCTION_LIST_PTR module,
+                                                     CK_SESSION_HANDLE session);
+
+// Reads an object's value (CKA_VALUE), asking for its length first. The buffer is made with
+// room for 1024 bytes, or for the value and 1024 more when the value is longer, and its data
+// length is what the token returned. False when the token does not give the value.
+bool ReadCertificateValue(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session,
+                          CK_OBJECT_HANDLE object, wxMemoryBuffer& value);

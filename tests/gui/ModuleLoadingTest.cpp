@@ -1,0 +1,214 @@
+// Opening the middleware's module and initialising it, on the first card operation, with
+// every failure told to the user and written to the log.
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include "DialogTesting.h"
+#include "KelvaneAppTest.h"
+#include "MainWindowAccess.h"
+#include "SimulatedCard.h"
+#include "card/ModulePath.h"
+#include "gui/MyKelvaneFrame.h"
+
+namespace {
+
+const std::string kModulePath = kPkcs11ModulePath;
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class ModuleLoadingTest : public KelvaneAppTest
+{
+protected:
+    void SetUp() override
+    {
+        KelvaneAppTest::SetUp();
+        ASSERT_TRUE(StartKelvane());
+        MarkLog();
+    }
+
+    // Once a process has loaded the module through its path, the dynamic linker answers
+    // later opens of that path from memory, whatever the file system holds by then.
+    // Call after changing what sits at the path.
+    static bool ModulePathAlreadyUsed()
+    {
+        void* loaded = dlopen(kModulePath.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (loaded)
+            dlclose(loaded);
+        return loaded != nullptr;
+    }
+
+    bool Loaded() { return MainWindowTestAccess(Window()).Module() != nullptr; }
+};
+
+TEST_F(ModuleLoadingTest, TheFirstConnectLoadsAndInitialisesTheModule)
+{
+    MainWindowTestAccess(Window()).ClickConnect();
+
+    const std::vector<std::string> log = NewLogMessages();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], kModulePath + " loaded OK");
+    EXPECT_EQ(log[1], "CCryptoki object created successfully");
+    EXPECT_EQ(log[2], "PKCS#11 initialization OK");
+    EXPECT_TRUE(Loaded());
+}
+
+TEST_F(ModuleLoadingTest, ALaterConnectInitialisesSilently)
+{
+    MainWindowTestAccess window(Window());
+    window.ClickConnect();
+    MarkLog();
+    sim_journal_clear();
+
+    window.ClickConnect();
+
+    for (const std::string& line : NewLogMessages()) {
+        EXPECT_EQ(line.find("loaded OK"), std::string::npos) << line;
+        EXPECT_EQ(line.find("initialization"), std::string::npos) << line;
+    }
+    ASSERT_FALSE(Journal().empty());
+    EXPECT_STREQ(Journal()[0].function, "C_Initialize");
+    EXPECT_EQ(Journal()[0].result, CKR_CRYPTOKI_ALREADY_INITIALIZED);
+    EXPECT_EQ(CallCount("C_GetFunctionList"), 0);
+}
+
+TEST_F(ModuleLoadingTest, AMissingModuleFileIsReportedAndTriedAgainNextTime)
+{
+    RemoveModuleFile();
+    if (ModulePathAlreadyUsed())
+        GTEST_SKIP() << "the module path was opened earlier in this process; run this test in "
+                        "a process of its own, as ctest does";
+    const std::string logLine =
+        "Failed to load " + kModulePath + ". Error \"No such file or directory\"";
+
+    MainWindowTestAccess window(Window());
+    wxTEST_DIALOG(window.ClickConnect(),
+                  ExpectError("The PKCS#11 module couldn't be loaded. Please check your "
+                              "installation.\nError No such file or directory",
+                              [&] { EXPECT_TRUE(Contains(NewLogMessages(), logLine)); }));
+
+    EXPECT_FALSE(Loaded());
+    EXPECT_EQ(window.MainNotebook()->GetSelection(), 0);
+    // The toolkit adds the dynamic linker's own words.
+    const std::vector<std::string> log = NewLogMessages();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("Error: ", 0) == 0 &&
+               line.find("cannot open shared object file") != std::string::npos;
+    }));
+
+    UseSimulatedMiddleware();
+    MarkLog();
+    window.ClickConnect();
+    EXPECT_TRUE(Loaded());
+    EXPECT_EQ(NewLogMessages().at(0), kModulePath + " loaded OK");
+}
+
+TEST_F(ModuleLoadingTest, AFileThatIsNoLibraryIsNeverReportedAsSuccess)
+{
+    // The dynamic linker may leave errno at 0 for a file it cannot use; the message must
+    // still say what is wrong rather than "Success".
+    const std::string notALibrary = Home() + "/not-a-library.so";
+    std::ofstream(notALibrary) << "this is a text file\n";
+    UseModuleFile(notALibrary);
+    if (ModulePathAlreadyUsed())
+        GTEST_SKIP() << "the module path was opened earlier in this process; run this test in "
+                        "a process of its own, as ctest does";
+
+    wxTEST_DIALOG(MainWindowTestAccess(Window()).ClickConnect(),
+                  ExpectError("The PKCS#11 module couldn't be loaded. Please check your "
+                              "installation.\nError Exec format error"));
+    EXPECT_TRUE(Contains(NewLogMessages(),
+                         "Failed to load " + kModulePath + ". Error \"Exec format error\""));
+    EXPECT_FALSE(Loaded());
+}
+
+TEST_F(ModuleLoadingTest, ALibraryWithoutTheEntryPointIsUnloadedAgain)
+{
+    UseModuleFile(KELVANE_NO_ENTRY_POINT_LIBRARY);
+    if (ModulePathAlreadyUsed())
+        GTEST_SKIP() << "the module path was opened earlier in this process; run this test in "
+                        "a process of its own, as ctest does";
+    const std::string logLine =
+        "Unexpected fatal error : Entry point \"C_GetFunctionList\" not found on " + kModulePath;
+
+    wxTEST_DIALOG(MainWindowTestAccess(Window()).ClickConnect(),
+                  ExpectError("\"C_GetFunctionList\" Entry point missing from the PKCS#11 dll. "
+                              "Please check your installation.",
+                              [&] { EXPECT_TRUE(Contains(NewLogMessages(), logLine)); }));
+
+    EXPECT_FALSE(Loaded());
+    EXPECT_EQ(dlopen(KELVANE_NO_ENTRY_POINT_LIBRARY, RTLD_LAZY | RTLD_NOLOAD), nullptr)
+        << "the library is still loaded";
+    EXPECT_EQ(NewLogMessages().at(0), kModulePath + " loaded OK");
+}
+
+TEST_F(ModuleLoadingTest, AVendorResultOfGetFunctionListIsShownInHexadecimal)
+{
+    sim_force_result("C_GetFunctionList", 1, 0x80000A1F);
+    const std::string logLine =
+        "Unexpected fatal error : \"C_GetFunctionList\" failed with error 0x80000A1F.";
+
+    MainWindowTestAccess window(Window());
+    wxTEST_DIALOG(window.ClickConnect(),
+                  ExpectError("C_GetFunctionList failed with error 0x80000A1F. Please check your "
+                              "installation.",
+                              [&] { EXPECT_TRUE(Contains(NewLogMessages(), logLine)); }));
+    EXPECT_FALSE(Loaded());
+    EXPECT_EQ(CallCount("C_Initialize"), 0);
+
+    // Nothing of the failed load is kept: the next connect starts from the beginning.
+    window.ClickConnect();
+    EXPECT_TRUE(Loaded());
+    EXPECT_EQ(CallCount("C_GetFunctionList"), 2);
+}
+
+TEST_F(ModuleLoadingTest, AFailingInitialisationIsReportedAndRetriedWithoutReloading)
+{
+    sim_force_result("C_Initialize", 1, CKR_GENERAL_ERROR);
+    const std::string logLine =
+        "Error CKR_GENERAL_ERROR occured while initilizing the PKCS#11 module.";
+
+    MainWindowTestAccess window(Window());
+    wxTEST_DIALOG(window.ClickConnect(),
+                  ExpectError("Error CKR_GENERAL_ERROR occured while initilizing the PKCS#11 "
+                              "module.",
+                              [&] { EXPECT_TRUE(Contains(NewLogMessages(), logLine)); }));
+    EXPECT_FALSE(Contains(NewLogMessages(), "Reading the content of a smart card"));
+    EXPECT_EQ(CallCount("C_GetSlotList"), 0);
+    EXPECT_EQ(window.MainNotebook()->GetSelection(), 0);
+
+    window.ClickConnect();
+    EXPECT_EQ(CallCount("C_GetFunctionList"), 1);
+    EXPECT_EQ(CallCount("C_Initialize"), 2);
+    EXPECT_TRUE(Contains(NewLogMessages(), "PKCS#11 initialization OK"));
+}
+
+TEST_F(ModuleLoadingTest, AnExitWithoutCardUseNeverTouchesTheModule)
+{
+    ExitKelvane();
+
+    EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(ModuleLoadingTest, AnExitAfterCardUseFinalisesTheModuleOnce)
+{
+    MainWindowTestAccess(Window()).ClickConnect();
+    sim_journal_clear();
+
+    ExitKelvane();
+
+    EXPECT_EQ(JournalFunctions(), std::vector<std::string>{"C_Finalize"});
+    const std::vector<std::string> log = LogMessages();
+    EXPECT_EQ(log[log.size() - 3], "Kelvane exited");
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#include "SimulatedCard.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+namespace {
+
+std::string Base64(const Der& bytes)
+{
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                       bytes.data(), static_cast<int>(bytes.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+std::string TokenText(const SimToken& token)
+{
+    std::string text = "[token]\nlabel = " + token.label + "\n";
+    for (const Der& certificate : token.certificates)
+        text += "[object]\nclass = certificate\nvalue = base64:" + Base64(certificate) + "\n";
+    return text;
+}
+
+} // namespace
+
+std::string CardStateText(const SimToken& pin1Token, const SimToken& pin2Token)
+{
+    return "[card]\n" + TokenText(pin1Token) + TokenText(pin2Token);
+}
+
+std::string ReaderStateText(const std::string& readerName, const std::string& cardText,
+                            bool pinpad)
+{
+    return "[reader]\nname = " + readerName + "\npinpad = " + (pinpad ? "yes" : "no") + "\n" +
+           cardText;
+}
+
+void LoadSimState(const std::string& stateText)
+{
+    ASSERT_EQ(sim_load_state_text(stateText.c_str()), 0) << sim_last_error();
+}
+
+std::vector<SimCallRecord> Journal()
+{
+    std::vector<SimCallRecord> records(sim_journal_size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        sim_journal_get(i, &records[i]);
+    return records;
+}
+
+std::vector<std::string> JournalFunctions()
+{
+    std::vector<std::string> names;
+    for (const SimCallRecord& record : Journal())
+        names.emplace_back(record.function);
+    return names;
+}
+
+int CallCount(const std::string& function)
+{
+    const std::vector<std::string> names = JournalFunctions();
+    return static_cast<int>(std::count(names.begin(), names.end(), function));
+}

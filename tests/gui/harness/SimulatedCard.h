@@ -1,0 +1,33 @@
+#pragma once
+
+// Helpers around the simulated middleware's control functions: card states written from
+// certificates, and the journal of the calls the module received.
+
+#include <string>
+#include <vector>
+
+#include "SimControl.h"
+
+using Der = std::vector<unsigned char>;
+
+struct SimToken
+{
+    std::string label;
+    std::vector<Der> certificates;
+};
+
+// A [card] section with its two tokens and their certificate objects.
+std::string CardStateText(const SimToken& pin1Token, const SimToken& pin2Token);
+
+// A whole state: one reader with the given name holding the card (empty card text: no card).
+std::string ReaderStateText(const std::string& readerName, const std::string& cardText,
+                            bool pinpad = false);
+
+// Loads a state and fails the test when the module refuses it.
+void LoadSimState(const std::string& stateText);
+
+std::vector<SimCallRecord> Journal();
+// The functions the module received, in order.
+std::vector<std::string> JournalFunctions();
+// How many times the module received the function.
+int CallCount(const std::string& function);
