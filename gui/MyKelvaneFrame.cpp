@@ -46,42 +46,56 @@ void MyKelvaneFrame::ResetToNotConnected()
 {
     m_statusBar->SetStatusText(_("Not connected"), 0);
 
-    m_authenticationCertificate.SetDataLen(0);
-    m_signatureCertificate.SetDataLen(0);
-    m_cipheringCertificate.SetDataLen(0);
+    // The pages in the order the notebook shows them.
+    const CertificateKind kinds[] = {CertificateKind::Authentication, CertificateKind::Signature,
+                                     CertificateKind::Ciphering};
+
+    // Only the lengths go: a page shown again later reuses the storage.
+    for (CertificateKind kind : kinds)
+        PageControls(kind)->certificate->SetDataLen(0);
 
     m_panelCardInfo->Enable(false);
     m_notebookCertificates->Enable(false);
 
-    struct Page
-    {
-        wxPanel* panel;
-        std::vector<wxTextCtrl*> fields;
-        std::vector<wxButton*> buttons;
-    };
-    const Page pages[] = {
-        {m_panelAuth,
-         {m_textAuthFirstName, m_textAuthLastName, m_textAuthPersonalNumber, m_textAuthAuthority,
-          m_textAuthValidFrom, m_textAuthValidTo},
-         {m_buttonAuthExport, m_buttonAuthChangePin, m_buttonAuthUnblockPin}},
-        {m_panelSign,
-         {m_textSignFirstName, m_textSignLastName, m_textSignPersonalNumber, m_textSignAuthority,
-          m_textSignValidFrom, m_textSignValidTo},
-         {m_buttonSignExport, m_buttonSignChangePin, m_buttonSignUnblockPin}},
-        {m_panelCipher,
-         {m_textCipherFirstName, m_textCipherLastName, m_textCipherPersonalNumber,
-          m_textCipherAuthority, m_textCipherValidFrom, m_textCipherValidTo},
-         {m_buttonCipherExport, m_buttonCipherChangePin, m_buttonCipherUnblockPin}},
-    };
-    for (const Page& page : pages) {
+    for (CertificateKind kind : kinds) {
+        const CertificatePageControls page = *PageControls(kind);
         for (wxTextCtrl* field : page.fields)
             field->ChangeValue(wxEmptyString);
         for (wxButton* button : page.buttons)
             button->Enable(false);
-        page.panel->Enable(false);
+        page.page->Enable(false);
     }
 
     m_notebookMain->SetSelection(0);
+}
+
+std::optional<MyKelvaneFrame::CertificatePageControls>
+MyKelvaneFrame::PageControls(CertificateKind kind)
+{
+    switch (kind) {
+    case CertificateKind::Authentication:
+        return CertificatePageControls{
+            m_panelAuth,
+            {m_textAuthFirstName, m_textAuthLastName, m_textAuthPersonalNumber, m_textAuthAuthority,
+             m_textAuthValidFrom, m_textAuthValidTo},
+            {m_buttonAuthExport, m_buttonAuthChangePin, m_buttonAuthUnblockPin},
+            &m_authenticationCertificate};
+    case CertificateKind::Signature:
+        return CertificatePageControls{
+            m_panelSign,
+            {m_textSignFirstName, m_textSignLastName, m_textSignPersonalNumber, m_textSignAuthority,
+             m_textSignValidFrom, m_textSignValidTo},
+            {m_buttonSignExport, m_buttonSignChangePin, m_buttonSignUnblockPin},
+            &m_signatureCertificate};
+    case CertificateKind::Ciphering:
+        return CertificatePageControls{
+            m_panelCipher,
+            {m_textCipherFirstName, m_textCipherLastName, m_textCipherPersonalNumber,
+             m_textCipherAuthority, m_textCipherValidFrom, m_textCipherValidTo},
+            {m_buttonCipherExport, m_buttonCipherChangePin, m_buttonCipherUnblockPin},
+            &m_cipheringCertificate};
+    }
+    return std::nullopt;
 }
 
 void MyKelvaneFrame::ShowError(wxWindow* parent, const wxString& message)

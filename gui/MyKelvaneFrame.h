@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cwchar>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include <wx/buffer.h>
@@ -44,12 +46,25 @@ public:
     // Certificates (cert/).
     bool ParseCertificates(CK_SESSION_HANDLE session,
                            const std::vector<CK_OBJECT_HANDLE>& certificateHandles);
-    void ShowCertificate(CertificateKind kind, const wxString& firstName,
-                         const wxString& lastName, const wxString& personalNumber,
-                         const wxString& authorityName, const wxString& validFrom,
-                         const wxString& validTo, const wxMemoryBuffer& derBytes);
+    void ShowCertificate(CertificateKind kind, const wxString& firstName, const wxString& lastName,
+                         const wxString& personalNumber, const wxString& authorityName,
+                         const wxString& validFrom, const wxString& validTo,
+                         const wxMemoryBuffer& derBytes);
 
 private:
+    // What one certificate page is made of, and the DER bytes kept for its export.
+    struct CertificatePageControls
+    {
+        wxPanel* page;
+        // First name, last name, personal number, authority name, valid from, valid to.
+        std::array<wxTextCtrl*, 6> fields;
+        // Export, change PIN, unblock PIN.
+        std::array<wxButton*, 3> buttons;
+        wxMemoryBuffer* certificate;
+    };
+    // The page of a certificate kind; nullopt for a value that names no kind.
+    std::optional<CertificatePageControls> PageControls(CertificateKind kind);
+
     // Sets the window back to not connected, as every dropped connection does.
     void DropConnection();
     // Drops a connection whose card was removed or re-inserted, or whose reader is no longer

@@ -23,27 +23,27 @@ constexpr char kHolderNotAfter[] = "290114235959Z";
 
 CertificateSpec HolderCertificate(Purpose purpose)
 {
-    CertificateSpec spec;
-    spec.givenName = "Jānis";
-    spec.surname = "Bērziņš";
-    spec.commonName = "Jānis Bērziņš";
-    spec.serialNumber = "PNOLV-120389-10111";
-    spec.issuerCommonName = kIssuer;
-    spec.notBefore = kHolderNotBefore;
-    spec.notAfter = kHolderNotAfter;
-    spec.purposes = {purpose};
-    return spec;
+    CertificateSpec wanted;
+    wanted.givenName = "Jānis";
+    wanted.surname = "Bērziņš";
+    wanted.commonName = "Jānis Bērziņš";
+    wanted.serialNumber = "PNOLV-120389-10111";
+    wanted.issuerCommonName = kIssuer;
+    wanted.notBefore = kHolderNotBefore;
+    wanted.notAfter = kHolderNotAfter;
+    wanted.purposes = {purpose};
+    return wanted;
 }
 
 CertificateSpec AuthorityCertificate()
 {
-    CertificateSpec spec;
-    spec.commonName = kIssuer;
-    spec.issuerCommonName = kIssuer;
-    spec.notBefore = "231201000000Z";
-    spec.notAfter = "331130235959Z";
-    spec.isCa = true;
-    return spec;
+    CertificateSpec wanted;
+    wanted.commonName = kIssuer;
+    wanted.issuerCommonName = kIssuer;
+    wanted.notBefore = "231201000000Z";
+    wanted.notAfter = "331130235959Z";
+    wanted.isCa = true;
+    return wanted;
 }
 
 std::string Base64(const std::vector<unsigned char>& bytes)
@@ -59,13 +59,13 @@ struct DemoObject
 {
     const char* label;
     const char* id;
-    CertificateSpec spec;
+    CertificateSpec wanted;
 };
 
 bool AppendObjects(std::string& state, const std::vector<DemoObject>& objects)
 {
     for (const DemoObject& object : objects) {
-        const std::vector<unsigned char> der = personalisation::MakeCertificate(object.spec);
+        const std::vector<unsigned char> der = personalisation::MakeCertificate(object.wanted);
         if (der.empty()) {
             std::cerr << "The certificate factory could not make \"" << object.label << "\"\n";
             return false;

@@ -1,0 +1,257 @@
+// Connecting to the card: choosing the slot, reading both of the card's applications, and
+// keeping or dropping the connection, as the user and the module see it.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DialogTesting.h"
+#include "HolderCertificates.h"
+#include "KelvaneAppTest.h"
+#include "MainWindowAccess.h"
+#include "gui/MyKelvaneFrame.h"
+
+namespace {
+
+const char kReader[] = "Gemalto PC Twin Reader 00 00";
+
+int Count(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+// The log lines of card reading itself, without the certificate details of the parser,
+// which are indented.
+std::vector<std::string> CardReadingLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> reading;
+    for (const std::string& line : lines)
+        if (line.empty() || line[0] != '\t')
+            reading.push_back(line);
+    return reading;
+}
+
+// The slots of the sessions the module opened, in order.
+std::vector<CK_SLOT_ID> SessionSlots()
+{
+    std::vector<CK_SLOT_ID> slots;
+    for (const SimCallRecord& call : Journal())
+        if (std::string(call.function) == "C_OpenSession" && call.result == CKR_OK)
+            slots.push_back(call.slot);
+    return slots;
+}
+
+class CardReadingTest : public KelvaneAppTest
+{
+protected:
+    void SetUp() override
+    {
+        KelvaneAppTest::SetUp();
+        LoadSimState(ReaderStateText(kReader, HolderCardText()));
+    }
+
+    // Starts Kelvane, then loads the module, so that the journal and the log show only what
+    // the test's own steps do.
+    void StartWithModuleReady()
+    {
+        ASSERT_TRUE(StartKelvane());
+        ASSERT_TRUE(Window().InitializePkcs11Module());
+        sim_journal_clear();
+        MarkLog();
+    }
+
+    MainWindowTestAccess WindowAccess() { return MainWindowTestAccess(Window()); }
+
+    void ExpectEverySessionClosed()
+    {
+        EXPECT_EQ(static_cast<int>(SessionSlots().size()), CallCount("C_CloseSession"));
+        EXPECT_FALSE(sim_overlap_detected());
+    }
+};
+
+TEST_F(CardReadingTest, ConnectingReadsBothApplicationsAndShowsTheReader)
+{
+    StartWithModuleReady();
+
+    WindowAccess().ClickConnect();
+
+    const std::vector<std::string> expected{
+        "Reading the content of a smart card",
+        std::string("Reading content of the card on reader \"") + kReader + "\"",
+        "Token Label = Bērziņš (Authentication PIN)",
+        "Looking for Authentication/Ciphering certificate(s)",
+        "Parsing 2 certificates found on authentication/ciphering slot.",
+        "Parsing OK",
+        "Looking for Signature certificate",
+        "Token Label = Bērziņš (Signature PIN)",
+        "Parsing 1 certificates found on signature slot.",
+        "Parsing OK"};
+    EXPECT_EQ(CardReadingLines(NewLogMessages()), expected);
+    EXPECT_EQ(WindowAccess().StatusText(), wxString::FromUTF8("Connected to \"") + kReader + "\"");
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 1);
+    EXPECT_EQ(SessionSlots(), (std::vector<CK_SLOT_ID>{1, 2}));
+    ExpectEverySessionClosed();
+}
+
+TEST_F(CardReadingTest, SessionsAreReadOnlyAndSearchForTokenCertificates)
+{
+    StartWithModuleReady();
+
+    WindowAccess().ClickConnect();
+
+    int searches = 0;
+    for (const SimCallRecord& call : Journal()) {
+        const std::string function = call.function;
+        if (function == "C_OpenSession") {
+            EXPECT_EQ(call.flags, static_cast<CK_FLAGS>(CKF_SERIAL_SESSION));
+        }
+        if (function == "C_FindObjectsInit") {
+            ++searches;
+            ASSERT_EQ(call.attribute_count, 2u);
+            EXPECT_EQ(call.attribute_types[0], static_cast<CK_ATTRIBUTE_TYPE>(CKA_CLASS));
+            EXPECT_EQ(call.attribute_types[1], static_cast<CK_ATTRIBUTE_TYPE>(CKA_TOKEN));
+        }
+        if (function == "C_FindObjects") {
+            EXPECT_LE(call.count, 1u);
+        }
+    }
+    EXPECT_EQ(searches, 2);
+}
+
+struct LabelCase
+{
+    const char* firstTokenLabel;
+    const char* secondTokenLabel;
+    bool firstTokenIsTheSignatureApplication;
+};
+
+class TokenLabelTest : public CardReadingTest, public ::testing::WithParamInterface<LabelCase>
+{
+};
+
+TEST_P(TokenLabelTest, TheSignatureApplicationIsToldByItsLabel)
+{
+    const HolderCertificates& holder = LatvianHolder();
+    const SimToken pinTokens{"", {holder.authentication, holder.ciphering}};
+    const SimToken signatureToken{"", {holder.signature}};
+    SimToken first = GetParam().firstTokenIsTheSignatureApplication ? signatureToken : pinTokens;
+    SimToken second = GetParam().firstTokenIsTheSignatureApplication ? pinTokens : signatureToken;
+    first.label = GetParam().firstTokenLabel;
+    second.label = GetParam().secondTokenLabel;
+    LoadSimState(ReaderStateText(kReader, CardStateText(first, second)));
+    StartWithModuleReady();
+
+    WindowAccess().ClickConnect();
+
+    const std::vector<CK_SLOT_ID> pin1First{1, 2};
+    const std::vector<CK_SLOT_ID> pin2First{2, 1};
+    EXPECT_EQ(SessionSlots(), GetParam().firstTokenIsTheSignatureApplication ? pin2First
+                                                                              : pin1First);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    ExpectEverySessionClosed();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, TokenLabelTest,
+    ::testing::Values(LabelCase{"Holder (Authentication PIN)", "Holder (Signature PIN)", false},
+                      LabelCase{"Holder (Signature PIN)", "Holder (Authentication PIN)", true},
+                      // The suffix must end the label: text after it makes an ordinary label.
+                      LabelCase{"Holder (Signature PIN) x", "Holder (Signature PIN)", false},
+                      LabelCase{"(Signature PIN)", "PIN1", true}));
+
+TEST_F(CardReadingTest, ACardWithoutCertificatesWarnsTwiceAndDoesNotConnect)
+{
+    LoadSimState(ReaderStateText(kReader, CardStateText({"Empty (Authentication PIN)", {}},
+                                                        {"Empty (Signature PIN)", {}})));
+    StartWithModuleReady();
+    const std::string pin1Line = "No Authentication or Ciphering certificate found on the card";
+    const std::string pin2Line = "No Signature certificate found on the card";
+
+    wxTEST_DIALOG(
+        WindowAccess().ClickConnect(),
+        ExpectWarning(pin1Line, [&] { EXPECT_EQ(Count(NewLogMessages(), pin1Line), 0); }),
+        ExpectWarning(pin2Line, [&] { EXPECT_EQ(Count(NewLogMessages(), pin2Line), 0); }));
+
+    EXPECT_EQ(Count(NewLogMessages(), pin1Line), 1);
+    EXPECT_EQ(Count(NewLogMessages(), pin2Line), 1);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
+    EXPECT_EQ(WindowAccess().StatusText(), "Not connected");
+    ExpectEverySessionClosed();
+}
+
+TEST_F(CardReadingTest, ASignatureApplicationThatCannotBeOpenedLeavesTheCardConnected)
+{
+    StartWithModuleReady();
+    sim_force_result("C_OpenSession", 2, CKR_DEVICE_ERROR);
+    const std::string logLine =
+        "Error \"CKR_DEVICE_ERROR\" occured while opening a session on signature slot";
+
+    wxTEST_DIALOG(WindowAccess().ClickConnect(),
+                  ExpectError("Error \"CKR_DEVICE_ERROR\" occured while opening a session on the "
+                              "smart card",
+                              [&] { EXPECT_EQ(Count(NewLogMessages(), logLine), 0); }));
+
+    EXPECT_EQ(Count(NewLogMessages(), logLine), 1);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_TRUE(WindowAccess().Page(CertificatePage::Authentication).panel->IsThisEnabled());
+    const CertificatePageView signature = WindowAccess().Page(CertificatePage::Signature);
+    EXPECT_FALSE(signature.panel->IsThisEnabled());
+    EXPECT_EQ(signature.fields[0]->GetValue(), "");
+    ExpectEverySessionClosed();
+}
+
+TEST_F(CardReadingTest, APin1ApplicationThatCannotBeOpenedStopsTheReading)
+{
+    StartWithModuleReady();
+    sim_force_result("C_OpenSession", 1, CKR_DEVICE_ERROR);
+
+    wxTEST_DIALOG(WindowAccess().ClickConnect(),
+                  ExpectError("Error CKR_DEVICE_ERROR occured while opening a session on the smart "
+                              "card"));
+
+    const std::vector<std::string> log = NewLogMessages();
+    EXPECT_EQ(log.back(), "Looking for Authentication/Ciphering certificate(s)");
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(CallCount("C_OpenSession"), 1);
+    ExpectEverySessionClosed();
+}
+
+struct InformationFailure
+{
+    const char* function;
+    const char* logLine;
+};
+
+class CardInformationFailureTest : public CardReadingTest,
+                                   public ::testing::WithParamInterface<InformationFailure>
+{
+};
+
+TEST_P(CardInformationFailureTest, IsShownThenLoggedAndNothingIsRead)
+{
+    StartWithModuleReady();
+    sim_force_result(GetParam().function, 1, CKR_DEVICE_ERROR);
+
+    wxTEST_DIALOG(WindowAccess().ClickConnect(),
+                  ExpectError("Error CKR_DEVICE_ERROR occured while reading card information", [&] {
+                      EXPECT_EQ(Count(NewLogMessages(), GetParam().logLine), 0);
+                  }));
+
+    EXPECT_EQ(NewLogMessages().back(), GetParam().logLine);
+    EXPECT_EQ(CallCount("C_OpenSession"), 0);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CardInformationFailureTest,
+    ::testing::Values(
+        InformationFailure{"C_GetSlotInfo",
+                           "Error CKR_DEVICE_ERROR occured while reading slot 1 information"},
+        InformationFailure{"C_GetTokenInfo", "Error CKR_DEVICE_ERROR occured while reading token "
+                                             "information on slot 1"}));
+
+} // namespace
