@@ -8,12 +8,21 @@
 
 namespace {
 
+// GTK 3 measures a label in a new font only once the window is on screen, so until then the
+// sizers would give it the height of the default font. The label's size is taken from the
+// font instead.
+void SetLabelFont(wxStaticText* label, const wxFont& font)
+{
+    label->SetFont(font);
+    label->SetMinSize(label->GetTextExtent(label->GetLabel()));
+}
+
 wxStaticText* AddHeading(wxWindow* page, wxSizer* sizer, const wxString& text)
 {
     auto* heading = new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
                                      "staticText");
     heading->Wrap(-1);
-    heading->SetFont(wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    SetLabelFont(heading, wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     heading->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT));
     sizer->Add(heading, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     return heading;
@@ -197,7 +206,7 @@ KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& change
     auto* titleText = new wxStaticText(page, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                                        0, "staticText");
     titleText->Wrap(-1);
-    titleText->SetFont(wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    SetLabelFont(titleText, wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     pageSizer->Add(titleText, 0, wxEXPAND | wxALL, 5);
 
     AddHeading(page, pageSizer, _("Issued to"));

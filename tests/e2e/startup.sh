@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Start-up and shut-down of the real program: log lines, settings, single instance, a log
+# that cannot be written, the language chosen on a first start.
+source "$(dirname "$0")/lib.sh"
+
+BANNER=$(printf '%.0s*' $(seq 92))
+export LANG=en_US.UTF-8
+unset LC_ALL LC_MESSAGES
+
+start() { # home [env assignments...]
+    local home=$1
+    shift
+    env HOME="$home" "$@" "$KELVANE" >/dev/null 2>&1 &
+    APP=$!
+    WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
+}
+
+case "$CASE" in
+first_start)
+    home=$(new_home)
+    start "$home"
+    expect_eq "$BANNER
+Kelvane started
+Initial GUI language = English (U.S.)
+No Prefered Reader" "$(log_messages "$home")" "log of a first start"
+    exit_from_menu "$WINDOW"
+    wait_exit "$APP" || fail "Settings > Exit did not end the program"
+    expect_eq "Kelvane exited|$BANNER|" "$(log_messages "$home" | tail -n3 | paste -sd'|')" "end of the log"
+    grep -qzF $'[Languages]\nSelected=60\n' "$home/.Kelvane" || fail "settings: $(cat "$home/.Kelvane")"
+    ;;
+preferred_reader)
+    home=$(new_home)
+    printf 'PreferedReader=Gemalto PC Twin Reader 00 00\n[Languages]\nSelected=60\n' >"$home/.Kelvane"
+    start "$home"
+    expect_line "$home" 'Prefered reader = "Gemalto PC Twin Reader 00 00"'
+    exit_from_menu "$WINDOW"
+    wait_exit "$APP" || fail "Settings > Exit did not end the program"
+    ;;
+second_instance)
+    home=$(new_home)
+    start "$home"
+    first=$APP
+    first_window=$WINDOW
+    lines_before=$(wc -l <"$(log_file "$home")")
+    env HOME="$home" "$KELVANE" >/dev/null 2>&1 &
+    second=$!
+    box=$(wait_window "$second" "^Warning$") || fail "the second start showed no warning"
+    [ -n "${KELVANE_E2E_SHOTS:-}" ] && import -window root "$KELVANE_E2E_SHOTS/already-running.png"
+    [ -z "$(xdotool search --all --onlyvisible --pid "$second" --name "Orvanta Kelvane" 2>/dev/null)" ] ||
+        fail "the second start opened a main window"
+    press "$box" Return
+    wait_exit "$second" || fail "the second start did not end after the warning"
+    expect_eq "$lines_before" "$(wc -l <"$(log_file "$home")")" "log lines after the second start"
+    exit_from_menu "$first_window"
+    wait_exit "$first" || fail "Settings > Exit did not end the first program"
+    ;;
+unwritable_log)
+    home=$(new_home)
+    run_as=()
+    if [ "$(id -u)" -eq 0 ]; then
+        # root writes anywhere; an ordinary user meets the read-only folder as users do.
+        chown 65534:65534 "$home"
+        chmod 0755 "$home"
+        run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    mkdir "$home/.Kelvane-data"
+    [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$home/.Kelvane-data"
+    chmod 0555 "$home/.Kelvane-data"
+    "${run_as[@]}" env HOME="$home" "$KELVANE" >/dev/null 2>"$home/stderr.txt" &
+    APP=$!
+    WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
+    [ -z "$(xdotool search --all --onlyvisible --pid "$APP" --name "^(Error|Warning)$" 2>/dev/null)" ] ||
+        fail "a box was shown"
+    exit_from_menu "$WINDOW"
+    wait_exit "$APP" || fail "Settings > Exit did not end the program"
+    [ ! -e "$(log_file "$home")" ] || fail "a log file was written"
+    grep -q 'Selected=60' "$home/.Kelvane" || fail "the settings were not written"
+    ;;
+latvian_system)
+    home=$(new_home)
+    start "$home" LANG=lv_LV.UTF-8
+    expect_line "$home" "Initial GUI language = Latvian"
+    exit_from_menu "$WINDOW"
+    wait_exit "$APP" || fail "Settings > Exit did not end the program"
+    grep -q '^Selected=127$' "$home/.Kelvane" || fail "settings: $(cat "$home/.Kelvane")"
+    ;;
+*)
+    fail "unknown case $CASE"
+    ;;
+esac
+finish
