@@ -342,6 +342,20 @@ SIM_API int sim_set_keypad_delay(int reader, unsigned long milliseconds)
     });
 }
 
+SIM_API int sim_keypad_prompting(int reader)
+{
+    std::optional<bool> prompting;
+    Control([&](std::string& error) {
+        if (reader < 0) {
+            error = "no reader " + std::to_string(reader);
+            return false;
+        }
+        prompting = Simulator::Instance().KeypadPrompting(static_cast<std::size_t>(reader), error);
+        return prompting.has_value();
+    });
+    return prompting ? (*prompting ? 1 : 0) : -1;
+}
+
 SIM_API int sim_add_object(CK_SLOT_ID slot, const char* object_text, CK_OBJECT_HANDLE* handle)
 {
     return Control([&](std::string& error) {
@@ -441,6 +455,11 @@ SIM_API unsigned long sim_current_thread_id(void)
 SIM_API int sim_overlap_detected(void)
 {
     return OverlapDetected() ? 1 : 0;
+}
+
+SIM_API int sim_calls_in_flight(void)
+{
+    return CallsInFlight();
 }
 
 } // extern "C"

@@ -25,6 +25,11 @@ bool OverlapDetected() noexcept
     return g_overlapDetected;
 }
 
+int CallsInFlight() noexcept
+{
+    return g_callsInFlight;
+}
+
 void ClearOverlap() noexcept
 {
     g_overlapDetected = false;

@@ -19,6 +19,7 @@ public:
 };
 
 bool OverlapDetected() noexcept;
+int CallsInFlight() noexcept;
 void ClearOverlap() noexcept;
 
 } // namespace sim

@@ -100,6 +100,9 @@ SIM_API int sim_queue_keypad(int reader, SimKeypadAction action, const char* fir
                              const char* second);
 /* How long a keypad entry takes; the PKCS#11 call blocks that long. */
 SIM_API int sim_set_keypad_delay(int reader, unsigned long milliseconds);
+/* 1 while a PKCS#11 call waits for the holder on the reader's keypad, 0 when none does, -1
+ * for an unknown reader. Lets a test act at the moment the reader prompts. */
+SIM_API int sim_keypad_prompting(int reader);
 
 /* ---- Objects ----------------------------------------------------------------------- */
 
@@ -162,6 +165,8 @@ SIM_API unsigned long sim_current_thread_id(void);
 /* 1 once two PKCS#11 calls have ever been running at the same time, 0 otherwise. Only
  * sim_reset lowers it. */
 SIM_API int sim_overlap_detected(void);
+/* How many PKCS#11 calls are running right now. */
+SIM_API int sim_calls_in_flight(void);
 
 #ifdef __cplusplus
 }

@@ -176,6 +176,21 @@ std::optional<CK_OBJECT_HANDLE> Simulator::AddObject(CK_SLOT_ID slot, TokenObjec
     return token->objects.back().handle;
 }
 
+std::optional<bool> Simulator::KeypadPrompting(std::size_t readerIndex, std::string& error)
+{
+    const Lock lock(m_mutex);
+    if (!EnsureWorld(error)) {
+        return std::nullopt;
+    }
+    if (readerIndex >= m_world->readers.size()) {
+        error = "no reader " + std::to_string(readerIndex);
+        return std::nullopt;
+    }
+    const Reader& reader = m_world->readers[readerIndex];
+    const auto first = m_promptingSlots.lower_bound(reader.firstSlot);
+    return first != m_promptingSlots.end() && *first < reader.firstSlot + reader.SlotCount();
+}
+
 bool Simulator::Edit(const std::function<bool(World&, std::string&)>& change, std::string& error)
 {
     const Lock lock(m_mutex);

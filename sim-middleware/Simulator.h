@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ public:
     std::optional<std::size_t> AddReader(Reader reader, std::string& error);
     std::optional<CK_OBJECT_HANDLE> AddObject(CK_SLOT_ID slot, TokenObject object,
                                               std::string& error);
+    // Whether a call waits for the holder on the reader's keypad right now.
+    std::optional<bool> KeypadPrompting(std::size_t reader, std::string& error);
     // Runs a change of readers, cards or PINs that touches no session.
     bool Edit(const std::function<bool(World&, std::string&)>& change, std::string& error);
 
@@ -116,6 +119,8 @@ private:
     std::map<CK_SESSION_HANDLE, Session> m_sessions;
     std::map<CK_SLOT_ID, CK_USER_TYPE> m_logins;
     std::deque<CK_SLOT_ID> m_slotEvents;
+    // Slots whose reader is prompting for a PIN, one entry per waiting call.
+    std::multiset<CK_SLOT_ID> m_promptingSlots;
     CK_SESSION_HANDLE m_nextSession = 1;
     CK_OBJECT_HANDLE m_nextObject = 1001;
 };

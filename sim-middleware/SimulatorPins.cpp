@@ -161,9 +161,11 @@ CK_RV Simulator::RunPinOperation(Lock& lock, CK_SESSION_HANDLE handle,
         return CKR_FUNCTION_NOT_SUPPORTED;
     }
     const auto delay = reader.keypadDelay;
+    const auto prompt = m_promptingSlots.insert(slot);
     lock.unlock();
     std::this_thread::sleep_for(delay);
     lock.lock();
+    m_promptingSlots.erase(prompt);
 
     if (!m_initialized) {
         return CKR_CRYPTOKI_NOT_INITIALIZED;

@@ -14,16 +14,16 @@
 
 namespace {
 
-using personalisation::CertificateSpec;
+using personalisation::CertificateRequest;
 using personalisation::Purpose;
 
 constexpr char kIssuer[] = "Valsts eID Sertifikācijas Centrs";
 constexpr char kHolderNotBefore[] = "240115093000Z";
 constexpr char kHolderNotAfter[] = "290114235959Z";
 
-CertificateSpec HolderCertificate(Purpose purpose)
+CertificateRequest HolderCertificate(Purpose purpose)
 {
-    CertificateSpec wanted;
+    CertificateRequest wanted;
     wanted.givenName = "Jānis";
     wanted.surname = "Bērziņš";
     wanted.commonName = "Jānis Bērziņš";
@@ -35,9 +35,9 @@ CertificateSpec HolderCertificate(Purpose purpose)
     return wanted;
 }
 
-CertificateSpec AuthorityCertificate()
+CertificateRequest AuthorityCertificate()
 {
-    CertificateSpec wanted;
+    CertificateRequest wanted;
     wanted.commonName = kIssuer;
     wanted.issuerCommonName = kIssuer;
     wanted.notBefore = "231201000000Z";
@@ -59,7 +59,7 @@ struct DemoObject
 {
     const char* label;
     const char* id;
-    CertificateSpec wanted;
+    CertificateRequest wanted;
 };
 
 bool AppendObjects(std::string& state, const std::vector<DemoObject>& objects)

@@ -53,7 +53,7 @@ EVP_PKEY* ProcessKey()
     return key.get();
 }
 
-bool Wants(const CertificateSpec& request, Purpose purpose)
+bool Wants(const CertificateRequest& request, Purpose purpose)
 {
     return std::find(request.purposes.begin(), request.purposes.end(), purpose) !=
            request.purposes.end();
@@ -81,7 +81,7 @@ bool IsPrintableString(const std::string& value)
            ASN1_PRINTABLE_type(bytes, static_cast<int>(value.size())) == V_ASN1_PRINTABLESTRING;
 }
 
-bool SetSubject(X509* certificate, const CertificateSpec& request)
+bool SetSubject(X509* certificate, const CertificateRequest& request)
 {
     X509NamePtr subject(X509_NAME_new());
     // The serial number attribute is a PrintableString in X.520; anything else goes as UTF-8.
@@ -95,7 +95,7 @@ bool SetSubject(X509* certificate, const CertificateSpec& request)
            X509_set_subject_name(certificate, subject.get()) == 1;
 }
 
-bool SetIssuer(X509* certificate, const CertificateSpec& request)
+bool SetIssuer(X509* certificate, const CertificateRequest& request)
 {
     X509NamePtr issuer(X509_NAME_new());
     return issuer &&
@@ -104,7 +104,7 @@ bool SetIssuer(X509* certificate, const CertificateSpec& request)
            X509_set_issuer_name(certificate, issuer.get()) == 1;
 }
 
-bool SetValidity(X509* certificate, const CertificateSpec& request)
+bool SetValidity(X509* certificate, const CertificateRequest& request)
 {
     const Asn1TimePtr notBefore = MakeAsn1Time(
         request.notBefore, request.notBeforeEncoding.value_or(EncodingForText(request.notBefore)));
@@ -123,7 +123,7 @@ bool SetValidity(X509* certificate, const CertificateSpec& request)
 //   keyAgreement.
 // An SSL client certificate that also carries emailProtection for encryption therefore uses
 // keyAgreement, since digitalSignature would make it pass the signing check too.
-int KeyUsageBits(const CertificateSpec& request)
+int KeyUsageBits(const CertificateRequest& request)
 {
     const bool signing = Wants(request, Purpose::SmimeSigning);
     const bool encryption = Wants(request, Purpose::SmimeEncryption);
@@ -148,7 +148,7 @@ int KeyUsageBits(const CertificateSpec& request)
     return bits;
 }
 
-std::vector<int> ExtendedKeyUsageNids(const CertificateSpec& request)
+std::vector<int> ExtendedKeyUsageNids(const CertificateRequest& request)
 {
     std::vector<int> nids;
     if (Wants(request, Purpose::SmimeSigning) || Wants(request, Purpose::SmimeEncryption)) {
@@ -257,7 +257,7 @@ std::vector<unsigned char> Encode(X509* certificate)
     return der;
 }
 
-std::vector<unsigned char> Build(const CertificateSpec& request, std::size_t paddingBytes)
+std::vector<unsigned char> Build(const CertificateRequest& request, std::size_t paddingBytes)
 {
     EVP_PKEY* key = ProcessKey();
     X509Ptr certificate(X509_new());
@@ -296,7 +296,7 @@ Asn1TimePtr MakeAsn1Time(std::string_view text, TimeEncoding encoding)
     return time;
 }
 
-std::vector<unsigned char> MakeCertificate(const CertificateSpec& request)
+std::vector<unsigned char> MakeCertificate(const CertificateRequest& request)
 {
     std::vector<unsigned char> der = Build(request, 0);
     if (!der.empty() && der.size() < request.minimumSize) {

@@ -27,7 +27,7 @@ enum class TimeEncoding
     GeneralizedTime,
 };
 
-struct CertificateSpec
+struct CertificateRequest
 {
     // Subject entries as UTF-8; an empty text leaves the entry out. No length limit applies,
     // so names longer than the directory standard's upper bounds can be made.
@@ -54,7 +54,7 @@ struct CertificateSpec
 };
 
 // DER encoding of the described certificate; empty if OpenSSL fails.
-std::vector<unsigned char> MakeCertificate(const CertificateSpec& request);
+std::vector<unsigned char> MakeCertificate(const CertificateRequest& request);
 
 struct Asn1TimeDeleter
 {

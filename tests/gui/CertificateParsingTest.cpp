@@ -21,7 +21,7 @@
 
 namespace {
 
-using personalisation::CertificateSpec;
+using personalisation::CertificateRequest;
 using personalisation::MakeCertificate;
 using personalisation::Purpose;
 using Handles = std::vector<CK_OBJECT_HANDLE>;
@@ -38,10 +38,10 @@ const std::string kIssuer = "Test eID Issuing Authority";
 const std::string kValidFrom = "Monday,  March  05,  2012 02:07:09 PM";
 const std::string kValidTo = "Sunday,  March  05,  2017 02:07:09 PM";
 
-CertificateSpec Holder(Purpose purpose, const std::string& givenName, const std::string& surname,
+CertificateRequest Holder(Purpose purpose, const std::string& givenName, const std::string& surname,
                        const std::string& serialNumber = "PNOLV-120389-10111")
 {
-    CertificateSpec wanted;
+    CertificateRequest wanted;
     wanted.givenName = givenName;
     wanted.surname = surname;
     wanted.commonName = givenName + " " + surname;
@@ -137,7 +137,7 @@ protected:
     }
 
     // Makes the certificate, keeps its DER bytes in *der when asked, and puts it on the token.
-    CK_OBJECT_HANDLE Put(const CertificateSpec& wanted, Der* der = nullptr)
+    CK_OBJECT_HANDLE Put(const CertificateRequest& wanted, Der* der = nullptr)
     {
         const Der bytes = MakeCertificate(wanted);
         EXPECT_FALSE(bytes.empty()) << "the factory made no certificate";
@@ -240,7 +240,7 @@ TEST_F(CertificateParsingTest, AnEmptyListShowsNothingAndAsksTheModuleNothing)
 
 TEST_F(CertificateParsingTest, CaCertificatesAreSkippedWithALineEach)
 {
-    CertificateSpec ca = Holder(Purpose::SslClient, "Root", "Authority");
+    CertificateRequest ca = Holder(Purpose::SslClient, "Root", "Authority");
     ca.isCa = true;
     const Handles handles = {Put(ca), Put(ca)};
 
@@ -253,7 +253,7 @@ TEST_F(CertificateParsingTest, CaCertificatesAreSkippedWithALineEach)
 
 TEST_F(CertificateParsingTest, ACertificateForNoKnownUseIsLeftOutSilently)
 {
-    CertificateSpec unused = Holder(Purpose::SslClient, "Anna", "Ozola");
+    CertificateRequest unused = Holder(Purpose::SslClient, "Anna", "Ozola");
     unused.purposes.clear();
 
     EXPECT_FALSE(Parse({Put(unused)}));
@@ -264,7 +264,7 @@ TEST_F(CertificateParsingTest, ACertificateForNoKnownUseIsLeftOutSilently)
 
 TEST_F(CertificateParsingTest, ACertificateForSigningAndClientUseIsShownAsTheSignatureOnly)
 {
-    CertificateSpec both = Holder(Purpose::SmimeSigning, "Anna", "Ozola");
+    CertificateRequest both = Holder(Purpose::SmimeSigning, "Anna", "Ozola");
     both.purposes = {Purpose::SslClient, Purpose::SmimeSigning};
     Der der;
 
@@ -295,7 +295,7 @@ TEST_F(CertificateParsingTest, HolderNamesComeFromGivenNameAndSurnameOrElseTheCo
     };
     for (const Case& test : cases) {
         SCOPED_TRACE("common name \"" + test.commonName + "\"");
-        CertificateSpec wanted = Holder(Purpose::SslClient, test.givenName, test.surname);
+        CertificateRequest wanted = Holder(Purpose::SslClient, test.givenName, test.surname);
         wanted.commonName = test.commonName;
         MarkLog();
 
@@ -322,7 +322,7 @@ TEST_F(CertificateParsingTest, AMissingSerialNumberLeavesThePersonalNumberEmpty)
 
 TEST_F(CertificateParsingTest, LatvianLettersAreShownAndLoggedIntact)
 {
-    CertificateSpec wanted = Holder(Purpose::SmimeSigning, "Jānis", "Bērziņš");
+    CertificateRequest wanted = Holder(Purpose::SmimeSigning, "Jānis", "Bērziņš");
     wanted.issuerCommonName = "Valsts reģionālās attīstības aģentūra";
 
     EXPECT_TRUE(Parse({Put(wanted)}));
@@ -352,7 +352,7 @@ TEST_F(CertificateParsingTest, OfTwoCertificatesOfOneKindTheLaterIsShownAndKept)
 
 TEST_F(CertificateParsingTest, AValueLongerThanTheBufferIsReadAndKeptWhole)
 {
-    CertificateSpec large = Holder(Purpose::SmimeEncryption, "Anna", "Ozola");
+    CertificateRequest large = Holder(Purpose::SmimeEncryption, "Anna", "Ozola");
     large.minimumSize = 3000;
     Der der;
     const CK_OBJECT_HANDLE handle = Put(large, &der);

@@ -186,9 +186,11 @@ TEST_F(ModuleLoadingTest, AFailingInitialisationIsReportedAndRetriedWithoutReloa
     EXPECT_EQ(CallCount("C_GetSlotList"), 0);
     EXPECT_EQ(window.MainNotebook()->GetSelection(), 0);
 
+    // The connect initialises, and so does the switch to the Card Information page that
+    // follows it; the module itself is not loaded again.
     window.ClickConnect();
     EXPECT_EQ(CallCount("C_GetFunctionList"), 1);
-    EXPECT_EQ(CallCount("C_Initialize"), 2);
+    EXPECT_EQ(CallCount("C_Initialize"), 3);
     EXPECT_TRUE(Contains(NewLogMessages(), "PKCS#11 initialization OK"));
 }
 

@@ -1,7 +1,6 @@
 // Forced results, the call journal and overlap detection.
 #include "SimModuleFixture.h"
 
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -176,7 +175,7 @@ TEST_F(ControlTest, TwoCallsAtOnceRaiseTheOverlapFlagForGood)
     ASSERT_EQ(sim_queue_keypad(1, SIM_KEYPAD_DIGITS, "1234", nullptr), 0);
     const CK_SESSION_HANDLE session = OpenSession(3, false);
     std::thread pinpad([&] { m_p11->C_Login(session, CKU_USER, nullptr, 0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitUntil([] { return sim_keypad_prompting(1) == 1; }));
     CK_ULONG count = 0;
     EXPECT_EQ(m_p11->C_GetSlotList(CK_FALSE, nullptr, &count), CKR_OK);
     pinpad.join();

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <future>
-#include <thread>
 
 namespace simtest {
 namespace {
@@ -157,11 +156,26 @@ TEST_F(PinpadTest, CardPulledWhileTheHolderTypesEndsInDeviceRemoved)
     Queue(SIM_KEYPAD_DIGITS, "1234");
     const CK_SESSION_HANDLE session = OpenSession(kPinpadPin1Slot, false);
     auto login = std::async(std::launch::async, [&] { return KeypadLogin(session, CKU_USER); });
-    std::this_thread::sleep_for(milliseconds(kDelayMs / 3));
+    ASSERT_TRUE(WaitUntil([] { return sim_keypad_prompting(kPinpadReader) == 1; }));
     ASSERT_EQ(sim_remove_card(kPinpadReader), 0);
     EXPECT_EQ(login.get(), CKR_DEVICE_REMOVED);
     // Control calls are no module calls: nothing overlapped.
     EXPECT_EQ(sim_overlap_detected(), 0);
+}
+
+TEST_F(PinpadTest, ReaderPromptsOnlyWhileACallWaitsForTheHolder)
+{
+    Queue(SIM_KEYPAD_DIGITS, "1234");
+    const CK_SESSION_HANDLE session = OpenSession(kPinpadPin1Slot, false);
+    EXPECT_EQ(sim_keypad_prompting(kPinpadReader), 0);
+    auto login = std::async(std::launch::async, [&] { return KeypadLogin(session, CKU_USER); });
+    ASSERT_TRUE(WaitUntil([] { return sim_keypad_prompting(kPinpadReader) == 1; }));
+    EXPECT_EQ(sim_calls_in_flight(), 1);
+    EXPECT_EQ(sim_keypad_prompting(0), 0);
+    EXPECT_EQ(login.get(), CKR_OK);
+    EXPECT_EQ(sim_keypad_prompting(kPinpadReader), 0);
+    EXPECT_EQ(sim_calls_in_flight(), 0);
+    EXPECT_EQ(sim_keypad_prompting(7), -1);
 }
 
 TEST_F(PinpadTest, KeypadScriptCanComeWithTheState)

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <p11-kit/pkcs11.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace simtest {
@@ -20,6 +23,19 @@ template <typename Char, std::size_t Size> std::string Trimmed(const Char (&fiel
 inline std::vector<unsigned char> Bytes(const std::string& text)
 {
     return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// Polls until the condition holds; false if it did not within a few seconds.
+inline bool WaitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 // The module as the program meets it: loaded state reset, function list fetched, library

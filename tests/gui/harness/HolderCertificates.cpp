@@ -4,13 +4,13 @@
 
 namespace {
 
-using personalisation::CertificateSpec;
+using personalisation::CertificateRequest;
 using personalisation::MakeCertificate;
 using personalisation::Purpose;
 
-CertificateSpec Holder(Purpose purpose)
+CertificateRequest Holder(Purpose purpose)
 {
-    CertificateSpec request;
+    CertificateRequest request;
     request.givenName = "Jānis";
     request.surname = "Bērziņš";
     request.commonName = "Jānis Bērziņš";
@@ -27,7 +27,7 @@ CertificateSpec Holder(Purpose purpose)
 const HolderCertificates& LatvianHolder()
 {
     static const HolderCertificates holder = [] {
-        CertificateSpec authority;
+        CertificateRequest authority;
         authority.commonName = "Valsts eID Sertifikācijas Centrs";
         authority.issuerCommonName = "Valsts eID Sertifikācijas Centrs";
         authority.isCa = true;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-using personalisation::CertificateSpec;
+using personalisation::CertificateRequest;
 using personalisation::Purpose;
 
 namespace {
@@ -41,7 +41,7 @@ TEST(ClassifyCertificate, TakesTheFirstPurposeInOrder)
 {
     for (const ClassificationCase& c : classificationCases) {
         SCOPED_TRACE(c.name);
-        CertificateSpec request;
+        CertificateRequest request;
         request.purposes = c.purposes;
         const X509Ptr certificate = MakeX509(request);
         ASSERT_TRUE(certificate);
@@ -52,7 +52,7 @@ TEST(ClassifyCertificate, TakesTheFirstPurposeInOrder)
 
 TEST(IsCaCertificate, RecognisesCaCertificates)
 {
-    CertificateSpec request;
+    CertificateRequest request;
     request.isCa = true;
     request.commonName = "E-ME SI (PN) CA";
     const X509Ptr certificate = MakeX509(request);
@@ -65,7 +65,7 @@ TEST(IsCaCertificate, RecognisesCaCertificates)
 // certificate is fit for nothing rather than taken as a signature certificate.
 TEST(ClassifyCertificate, PassesOverACertificateWithUndecodableExtensions)
 {
-    CertificateSpec request;
+    CertificateRequest request;
     request.purposes = {Purpose::SmimeSigning};
     X509Ptr certificate = MakeX509(request);
     ASSERT_TRUE(certificate);

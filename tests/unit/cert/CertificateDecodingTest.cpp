@@ -10,7 +10,7 @@ namespace {
 
 TEST(DecodeCertificate, DecodesTheFactorysCertificate)
 {
-    personalisation::CertificateSpec request;
+    personalisation::CertificateRequest request;
     request.commonName = "Jānis Bērziņš";
     const std::vector<unsigned char> der = personalisation::MakeCertificate(request);
     ASSERT_FALSE(der.empty());
@@ -21,7 +21,7 @@ TEST(DecodeCertificate, DecodesTheFactorysCertificate)
 
 TEST(DecodeCertificate, RefusesBytesThatAreNoCertificate)
 {
-    personalisation::CertificateSpec request;
+    personalisation::CertificateRequest request;
     const std::vector<unsigned char> der = personalisation::MakeCertificate(request);
     ASSERT_FALSE(der.empty());
     const std::vector<unsigned char> text = {'n', 'o', 't', ' ', 'D', 'E', 'R'};

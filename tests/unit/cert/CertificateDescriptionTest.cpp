@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using personalisation::CertificateSpec;
+using personalisation::CertificateRequest;
 
 namespace {
 
@@ -17,7 +17,7 @@ protected:
 
 TEST_F(DescribeHolderCertificateTest, FillsEveryFieldButTheBytes)
 {
-    CertificateSpec request;
+    CertificateRequest request;
     request.givenName = "Līga";
     request.surname = "Kalniņa";
     request.commonName = "Līga Kalniņa";
@@ -42,7 +42,7 @@ TEST_F(DescribeHolderCertificateTest, FillsEveryFieldButTheBytes)
 
 TEST_F(DescribeHolderCertificateTest, LeavesMissingValuesAndRejectedTimesEmpty)
 {
-    CertificateSpec request;
+    CertificateRequest request;
     request.commonName = "Jānis";
     request.issuerCommonName.clear();
     request.notBefore = "18991231235959Z";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using personalisation::CertificateSpec;
+using personalisation::CertificateRequest;
 using personalisation::Purpose;
 
 namespace {
@@ -31,7 +31,7 @@ TEST(MakeCertificate, PassesExactlyTheChosenPurposeChecks)
 {
     for (const bool isCa : {false, true}) {
         for (unsigned mask = 0; mask < 8; ++mask) {
-            CertificateSpec request;
+            CertificateRequest request;
             request.isCa = isCa;
             for (unsigned bit = 0; bit < 3; ++bit) {
                 if ((mask & (1u << bit)) != 0) {
@@ -69,7 +69,7 @@ TEST(MakeCertificate, StoresValidityTimesAsWritten)
     };
     for (const StoredTime& time : times) {
         SCOPED_TRACE(time.text);
-        CertificateSpec request;
+        CertificateRequest request;
         request.notBefore = time.text;
         request.notAfter = time.text;
         const X509Ptr certificate = MakeX509(request);
@@ -86,7 +86,7 @@ TEST(MakeCertificate, StoresValidityTimesAsWritten)
 
 TEST(MakeCertificate, StoresTheChosenTimeType)
 {
-    CertificateSpec request;
+    CertificateRequest request;
     request.notBefore = "201203051407Z";
     request.notBeforeEncoding = personalisation::TimeEncoding::GeneralizedTime;
     request.notAfter = "20120305140709Z";
@@ -99,7 +99,7 @@ TEST(MakeCertificate, StoresTheChosenTimeType)
 
 TEST(MakeCertificate, LeavesEmptyEntriesOut)
 {
-    CertificateSpec request;
+    CertificateRequest request;
     request.commonName = "Jānis Bērziņš";
     request.serialNumber = "PNOLV-120305-12345";
     const X509Ptr certificate = MakeX509(request);
@@ -117,7 +117,7 @@ TEST(MakeCertificate, LeavesEmptyEntriesOut)
     EXPECT_EQ(typeOf(NID_commonName), V_ASN1_UTF8STRING);
     EXPECT_EQ(typeOf(NID_serialNumber), V_ASN1_PRINTABLESTRING);
 
-    CertificateSpec noIssuer;
+    CertificateRequest noIssuer;
     noIssuer.issuerCommonName.clear();
     const X509Ptr anonymous = MakeX509(noIssuer);
     ASSERT_TRUE(anonymous);
@@ -126,7 +126,7 @@ TEST(MakeCertificate, LeavesEmptyEntriesOut)
 
 TEST(MakeCertificate, PadsToTheMinimumSize)
 {
-    CertificateSpec request;
+    CertificateRequest request;
     request.commonName = "Jānis Bērziņš";
     request.purposes = {Purpose::SmimeSigning};
     const std::vector<unsigned char> plain = personalisation::MakeCertificate(request);
@@ -146,7 +146,7 @@ TEST(MakeCertificate, PadsToTheMinimumSize)
 
 TEST(MakeCertificate, SignsWithTheCertifiedKey)
 {
-    const X509Ptr certificate = MakeX509(CertificateSpec{});
+    const X509Ptr certificate = MakeX509(CertificateRequest{});
     ASSERT_TRUE(certificate);
     EXPECT_EQ(X509_verify(certificate.get(), X509_get0_pubkey(certificate.get())), 1);
 }

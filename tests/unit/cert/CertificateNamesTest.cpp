@@ -6,7 +6,7 @@
 
 #include <openssl/objects.h>
 
-using personalisation::CertificateSpec;
+using personalisation::CertificateRequest;
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(GetHolderName, TakesGivenNameAndSurnameElseSplitsTheCommonName)
 {
     for (const HolderNameCase& c : holderNameCases) {
         SCOPED_TRACE(std::string(c.givenName) + "/" + c.surname + "/" + c.commonName);
-        CertificateSpec request;
+        CertificateRequest request;
         request.givenName = c.givenName;
         request.surname = c.surname;
         request.commonName = c.commonName;
@@ -50,7 +50,7 @@ TEST(GetHolderName, TakesGivenNameAndSurnameElseSplitsTheCommonName)
 
 TEST(GetNameEntryText, ReadsSubjectOrIssuerEntries)
 {
-    CertificateSpec request;
+    CertificateRequest request;
     request.commonName = "Jānis Bērziņš";
     request.serialNumber = "PNOLV-120305-12345";
     request.issuerCommonName = "E-ME SI (PN) CA";
@@ -70,7 +70,7 @@ TEST(GetNameEntryText, ReadsSubjectOrIssuerEntries)
 TEST(GetNameEntryText, KeepsEveryLatvianLetter)
 {
     const std::string letters = "āēīūčģķļņšž ĀĒĪŪČĢĶĻŅŠŽ";
-    CertificateSpec request;
+    CertificateRequest request;
     request.givenName = letters;
     request.issuerCommonName = letters;
     const X509Ptr certificate = MakeX509(request);
@@ -87,7 +87,7 @@ TEST(GetNameEntryText, KeepsEveryLatvianLetter)
 TEST(GetNameEntryText, KeepsALetterSplitBetweenTwoReads)
 {
     const std::string value = std::string(1022, 'a') + "ā" + std::string(1100, 'b') + "ž";
-    CertificateSpec request;
+    CertificateRequest request;
     request.surname = value;
     const X509Ptr certificate = MakeX509(request);
     ASSERT_TRUE(certificate);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-X509Ptr MakeX509(const personalisation::CertificateSpec& request)
+X509Ptr MakeX509(const personalisation::CertificateRequest& request)
 {
     const std::vector<unsigned char> der = personalisation::MakeCertificate(request);
     return DecodeCertificate(der.data(), der.size());

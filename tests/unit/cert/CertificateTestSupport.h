@@ -11,7 +11,7 @@
 #include <string>
 
 // The factory's certificate, decoded; null if either step fails.
-X509Ptr MakeX509(const personalisation::CertificateSpec& request);
+X509Ptr MakeX509(const personalisation::CertificateRequest& request);
 
 // UTF-8 bytes of a text, which gtest prints readably on a mismatch.
 std::string Utf8(const wxString& text);
