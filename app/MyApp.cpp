@@ -1,8 +1,8 @@
 #include "app/MyApp.h"
 
 #include <wx/dir.h>
-#include <wx/filefn.h>
 #include <wx/fileconf.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/intl.h>

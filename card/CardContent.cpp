@@ -56,14 +56,15 @@ void MyKelvaneFrame::ParseCardContent(CK_SLOT_ID slot)
         Pkcs11Session session(module);
         rv = session.Open(pin1Slot);
         if (rv != CKR_OK) {
-            ShowError(this,
-                      FormatMessageText(_("Error %s occured while opening a session on the smart card"),
-                                        GetReturnValueName(rv)));
+            ShowError(this, FormatMessageText(
+                                _("Error %s occured while opening a session on the smart card"),
+                                GetReturnValueName(rv)));
             return;
         }
-        ReadSlotCertificates(slot, session.Handle(),
-                             wxTRANSLATE("No Authentication or Ciphering certificate found on the card"),
-                             "Parsing %d certificates found on authentication/ciphering slot.");
+        ReadSlotCertificates(
+            slot, session.Handle(),
+            wxTRANSLATE("No Authentication or Ciphering certificate found on the card"),
+            "Parsing %d certificates found on authentication/ciphering slot.");
     }
 
     wxLogMessage("Looking for Signature certificate");
@@ -74,9 +75,9 @@ void MyKelvaneFrame::ParseCardContent(CK_SLOT_ID slot)
     Pkcs11Session session(module);
     rv = session.Open(pin2Slot);
     if (rv != CKR_OK) {
-        ShowError(this,
-                  FormatMessageText(_("Error \"%s\" occured while opening a session on the smart card"),
-                                    GetReturnValueName(rv)));
+        ShowError(this, FormatMessageText(
+                            _("Error \"%s\" occured while opening a session on the smart card"),
+                            GetReturnValueName(rv)));
         wxLogMessage("Error \"%s\" occured while opening a session on signature slot",
                      GetReturnValueName(rv));
         return;

@@ -124,8 +124,7 @@ void MyKelvaneFrame::ProcessCardReading()
                                                   "\"%s\".\nPlease insert a card or change your "
                                                   "favorite reader in the \"Setting\" menu."),
                                                 m_preferredReader));
-            wxLogMessage("No card has been found on the prefered reader \"%s\"",
-                         m_preferredReader);
+            wxLogMessage("No card has been found on the prefered reader \"%s\"", m_preferredReader);
             return;
         }
     } else {

@@ -17,8 +17,8 @@ public:
     CK_RV Open(CK_SLOT_ID slot, CK_FLAGS flags = 0)
     {
         Close();
-        const CK_RV rv = m_module->C_OpenSession(slot, CKF_SERIAL_SESSION | flags, nullptr,
-                                                 nullptr, &m_handle);
+        const CK_RV rv =
+            m_module->C_OpenSession(slot, CKF_SERIAL_SESSION | flags, nullptr, nullptr, &m_handle);
         m_open = rv == CKR_OK;
         return rv;
     }

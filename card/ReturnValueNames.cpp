@@ -111,6 +111,7 @@ const wchar_t* GetReturnValueName(CK_RV returnValue)
         return row->name;
 
     static wchar_t fallback[256];
-    std::swprintf(fallback, std::size(fallback), L"0x%.8lX", static_cast<unsigned long>(returnValue));
+    std::swprintf(fallback, std::size(fallback), L"0x%.8lX",
+                  static_cast<unsigned long>(returnValue));
     return fallback;
 }

@@ -19,8 +19,8 @@ void SetLabelFont(wxStaticText* label, const wxFont& font)
 
 wxStaticText* AddHeading(wxWindow* page, wxSizer* sizer, const wxString& text)
 {
-    auto* heading = new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
-                                     "staticText");
+    auto* heading =
+        new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
     heading->Wrap(-1);
     SetLabelFont(heading, wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     heading->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT));
@@ -39,13 +39,13 @@ wxFlexGridSizer* MakeFieldGrid(int rows)
 
 wxTextCtrl* AddField(wxWindow* page, wxFlexGridSizer* grid, const wxString& label)
 {
-    auto* labelText = new wxStaticText(page, wxID_ANY, label, wxDefaultPosition, wxDefaultSize,
-                                       0, "staticText");
+    auto* labelText =
+        new wxStaticText(page, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText");
     labelText->Wrap(-1);
     grid->Add(labelText, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-    auto* field = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                 wxDefaultSize, wxTE_READONLY, wxDefaultValidator, "text");
+    auto* field = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxTE_READONLY, wxDefaultValidator, "text");
     field->SetBackgroundColour(wxColour(255, 255, 255));
     grid->Add(field, 1, wxEXPAND | wxALL, 5);
     return field;
@@ -62,9 +62,9 @@ wxButton* AddPageButton(wxWindow* page, wxSizer* row, const wxString& label)
 
 wxButton* MakeWelcomeButton(wxWindow* page, const wxString& label)
 {
-    auto* button = new wxButton(page, wxID_ANY, label, wxDefaultPosition, wxDefaultSize,
-                                wxBORDER_NONE | wxBU_LEFT | wxBU_BOTTOM, wxDefaultValidator,
-                                "button");
+    auto* button =
+        new wxButton(page, wxID_ANY, label, wxDefaultPosition, wxDefaultSize,
+                     wxBORDER_NONE | wxBU_LEFT | wxBU_BOTTOM, wxDefaultValidator, "button");
     button->SetFont(wxFont(16, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     button->SetForegroundColour(wxColour(145, 0, 2));
     button->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
@@ -89,8 +89,8 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     SetSizeHints(wxSize(600, 520), wxSize(600, 520));
 
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
-    auto* outerPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                   wxTAB_TRAVERSAL, "panel");
+    auto* outerPanel =
+        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
     auto* outerSizer = new wxBoxSizer(wxVERTICAL);
 
     m_notebookMain = new wxNotebook(outerPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -117,54 +117,33 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
                                   wxTAB_TRAVERSAL, "panel");
     m_panelCardInfo->Enable(false);
     auto* cardInfoSizer = new wxBoxSizer(wxVERTICAL);
-    m_panelCertificates = new wxPanel(m_panelCardInfo, wxID_ANY, wxDefaultPosition,
-                                      wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    m_panelCertificates = new wxPanel(m_panelCardInfo, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxTAB_TRAVERSAL, "panel");
     auto* certificatesSizer = new wxBoxSizer(wxVERTICAL);
     m_notebookCertificates =
         new wxNotebook(m_panelCertificates, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                        wxNB_BOTTOM | wxNB_NOPAGETHEME, "notebook");
     m_notebookCertificates->Enable(false);
 
-    const CertificatePageControls auth = BuildCertificatePage(
-        _("Authentication Certificate"), _("Change PIN1"), _("Unblock PIN1"));
-    m_panelAuth = auth.page;
-    m_textAuthFirstName = auth.firstName;
-    m_textAuthLastName = auth.lastName;
-    m_textAuthPersonalNumber = auth.personalNumber;
-    m_textAuthAuthority = auth.authority;
-    m_textAuthValidFrom = auth.validFrom;
-    m_textAuthValidTo = auth.validTo;
-    m_buttonAuthExport = auth.exportButton;
-    m_buttonAuthChangePin = auth.changePinButton;
-    m_buttonAuthUnblockPin = auth.unblockPinButton;
+    BuildCertificatePage(_("Authentication Certificate"), _("Change PIN1"), _("Unblock PIN1"),
+                         {m_panelAuth, m_textAuthFirstName, m_textAuthLastName,
+                          m_textAuthPersonalNumber, m_textAuthAuthority, m_textAuthValidFrom,
+                          m_textAuthValidTo, m_buttonAuthExport, m_buttonAuthChangePin,
+                          m_buttonAuthUnblockPin});
     m_notebookCertificates->AddPage(m_panelAuth, _("Authentication Certificate"), true);
 
-    const CertificatePageControls sign =
-        BuildCertificatePage(_("Signature Certificate"), _("Change PIN2"), _("Unblock PIN2"));
-    m_panelSign = sign.page;
-    m_textSignFirstName = sign.firstName;
-    m_textSignLastName = sign.lastName;
-    m_textSignPersonalNumber = sign.personalNumber;
-    m_textSignAuthority = sign.authority;
-    m_textSignValidFrom = sign.validFrom;
-    m_textSignValidTo = sign.validTo;
-    m_buttonSignExport = sign.exportButton;
-    m_buttonSignChangePin = sign.changePinButton;
-    m_buttonSignUnblockPin = sign.unblockPinButton;
+    BuildCertificatePage(_("Signature Certificate"), _("Change PIN2"), _("Unblock PIN2"),
+                         {m_panelSign, m_textSignFirstName, m_textSignLastName,
+                          m_textSignPersonalNumber, m_textSignAuthority, m_textSignValidFrom,
+                          m_textSignValidTo, m_buttonSignExport, m_buttonSignChangePin,
+                          m_buttonSignUnblockPin});
     m_notebookCertificates->AddPage(m_panelSign, _("Signature Certificate"), false);
 
-    const CertificatePageControls cipher =
-        BuildCertificatePage(_("Ciphering Certificate"), _("Change PIN1"), _("Unblock PIN1"));
-    m_panelCipher = cipher.page;
-    m_textCipherFirstName = cipher.firstName;
-    m_textCipherLastName = cipher.lastName;
-    m_textCipherPersonalNumber = cipher.personalNumber;
-    m_textCipherAuthority = cipher.authority;
-    m_textCipherValidFrom = cipher.validFrom;
-    m_textCipherValidTo = cipher.validTo;
-    m_buttonCipherExport = cipher.exportButton;
-    m_buttonCipherChangePin = cipher.changePinButton;
-    m_buttonCipherUnblockPin = cipher.unblockPinButton;
+    BuildCertificatePage(_("Ciphering Certificate"), _("Change PIN1"), _("Unblock PIN1"),
+                         {m_panelCipher, m_textCipherFirstName, m_textCipherLastName,
+                          m_textCipherPersonalNumber, m_textCipherAuthority, m_textCipherValidFrom,
+                          m_textCipherValidTo, m_buttonCipherExport, m_buttonCipherChangePin,
+                          m_buttonCipherUnblockPin});
     m_notebookCertificates->AddPage(m_panelCipher, _("Ciphering Certificate"), false);
 
     certificatesSizer->Add(m_notebookCertificates, 1, wxEXPAND | wxALL, 0);
@@ -192,21 +171,21 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     ConnectEvents();
 }
 
-KelvaneFrame::CertificatePageControls
-KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& changePinLabel,
-                                   const wxString& unblockPinLabel)
+void KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& changePinLabel,
+                                        const wxString& unblockPinLabel,
+                                        const CertificatePageMembers& controls)
 {
-    CertificatePageControls controls{};
-    wxPanel* page = new wxPanel(m_notebookCertificates, wxID_ANY, wxDefaultPosition,
-                                wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    wxPanel* page = new wxPanel(m_notebookCertificates, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxTAB_TRAVERSAL, "panel");
     page->Enable(false);
     controls.page = page;
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
 
-    auto* titleText = new wxStaticText(page, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-                                       0, "staticText");
+    auto* titleText =
+        new wxStaticText(page, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, 0, "staticText");
     titleText->Wrap(-1);
-    SetLabelFont(titleText, wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    SetLabelFont(titleText,
+                 wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     pageSizer->Add(titleText, 0, wxEXPAND | wxALL, 5);
 
     AddHeading(page, pageSizer, _("Issued to"));
@@ -236,7 +215,6 @@ KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& change
     page->SetSizer(pageSizer);
     page->Layout();
     pageSizer->Fit(page);
-    return controls;
 }
 
 void KelvaneFrame::BuildMenuBar()

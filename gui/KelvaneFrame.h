@@ -105,23 +105,23 @@ protected:
     virtual void HandleMenuAbout(wxCommandEvent& event) { event.Skip(); }
 
 private:
-    // The controls of one certificate page, which all three pages share in their layout.
-    struct CertificatePageControls
+    // The members that hold one certificate page's controls; the three pages share a layout.
+    struct CertificatePageMembers
     {
-        wxPanel* page;
-        wxTextCtrl* firstName;
-        wxTextCtrl* lastName;
-        wxTextCtrl* personalNumber;
-        wxTextCtrl* authority;
-        wxTextCtrl* validFrom;
-        wxTextCtrl* validTo;
-        wxButton* exportButton;
-        wxButton* changePinButton;
-        wxButton* unblockPinButton;
+        wxPanel*& page;
+        wxTextCtrl*& firstName;
+        wxTextCtrl*& lastName;
+        wxTextCtrl*& personalNumber;
+        wxTextCtrl*& authority;
+        wxTextCtrl*& validFrom;
+        wxTextCtrl*& validTo;
+        wxButton*& exportButton;
+        wxButton*& changePinButton;
+        wxButton*& unblockPinButton;
     };
-    CertificatePageControls BuildCertificatePage(const wxString& title,
-                                                 const wxString& changePinLabel,
-                                                 const wxString& unblockPinLabel);
+    void BuildCertificatePage(const wxString& title, const wxString& changePinLabel,
+                              const wxString& unblockPinLabel,
+                              const CertificatePageMembers& controls);
     void BuildMenuBar();
 
     // One event connection of the window: made in the constructor, undone in the destructor.

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <functional>
 
+#include <memory>
 #include <wx/brush.h>
 #include <wx/pen.h>
-#include <memory>
 
 #include <wx/graphics.h>
 #include <wx/image.h>
@@ -133,8 +133,8 @@ const wxBitmap& GetCardReaderIcon()
         gc.SetBrush(wxBrush(wxColour(90, 90, 100)));
         for (int tooth = 0; tooth < 8; ++tooth) {
             const double angle = tooth * M_PI / 4;
-            gc.DrawEllipse(8 + 5.5 * std::cos(angle) - 1.6, 8 + 5.5 * std::sin(angle) - 1.6,
-                           3.2, 3.2);
+            gc.DrawEllipse(8 + 5.5 * std::cos(angle) - 1.6, 8 + 5.5 * std::sin(angle) - 1.6, 3.2,
+                           3.2);
         }
         Disc(gc, 8, 8, 5.2, wxColour(90, 90, 100));
         Disc(gc, 8, 8, 2, wxColour(230, 230, 235));
@@ -205,8 +205,7 @@ const wxBitmap& GetAboutIcon()
 {
     static const wxBitmap bitmap = Draw(16, 16, [](wxGraphicsContext& gc) {
         Disc(gc, 8, 8, 7.5, wxColour(40, 90, 200));
-        gc.SetFont(wxFont(8, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD),
-                   *wxWHITE);
+        gc.SetFont(wxFont(8, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD), *wxWHITE);
         double w, h;
         gc.GetTextExtent("i", &w, &h);
         gc.DrawText("i", 8 - w / 2, 8 - h / 2);
@@ -250,8 +249,7 @@ const wxBitmap& GetPinPadBitmap()
 const wxBitmap& GetAboutLogoBitmap()
 {
     static const wxBitmap bitmap = Draw(160, 48, [](wxGraphicsContext& gc) {
-        gc.SetFont(wxFont(20, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD),
-                   *wxBLACK);
+        gc.SetFont(wxFont(20, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD), *wxBLACK);
         gc.DrawText("ORVANTA", 18, 8);
     });
     return bitmap;

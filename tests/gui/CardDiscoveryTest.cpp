@@ -59,8 +59,7 @@ TEST_F(CardDiscoveryTest, ChoosingTheTabReadsTheCardLikeTheButton)
 
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 1);
     EXPECT_EQ(Count(NewLogMessages(), kReadingLine), 1);
-    EXPECT_EQ(WindowAccess().StatusText(),
-              wxString("Connected to \"") + kReaderA + "\"");
+    EXPECT_EQ(WindowAccess().StatusText(), wxString("Connected to \"") + kReaderA + "\"");
 }
 
 TEST_F(CardDiscoveryTest, ACardTakenOutAndPutBackIsReadAfresh)
@@ -99,12 +98,10 @@ TEST_F(CardDiscoveryTest, ChoosingTheTabWithoutACardIsRefused)
 {
     Start(ReaderStateText(kReaderA, ""));
 
-    wxTEST_DIALOG(WindowAccess().ChooseTab(1),
-                  ExpectWarning("No smart card detected on your machine", [&] {
-                      EXPECT_EQ(Count(NewLogMessages(),
-                                      "No smart card detected on your machine"),
-                                0);
-                  }));
+    wxTEST_DIALOG(
+        WindowAccess().ChooseTab(1), ExpectWarning("No smart card detected on your machine", [&] {
+            EXPECT_EQ(Count(NewLogMessages(), "No smart card detected on your machine"), 0);
+        }));
 
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
     EXPECT_EQ(NewLogMessages().back(), "No smart card detected on your machine");
@@ -112,7 +109,8 @@ TEST_F(CardDiscoveryTest, ChoosingTheTabWithoutACardIsRefused)
 
 TEST_F(CardDiscoveryTest, TwoCardsWithoutAPreferredReaderAreRefused)
 {
-    Start(ReaderStateText(kReaderA, HolderCardText()) + ReaderStateText(kReaderB, HolderCardText()));
+    Start(ReaderStateText(kReaderA, HolderCardText()) +
+          ReaderStateText(kReaderB, HolderCardText()));
     const std::string logLine = "Too many cards found on the system. Stopping the reading process";
 
     wxTEST_DIALOG(WindowAccess().ClickConnect(),
@@ -129,7 +127,8 @@ TEST_F(CardDiscoveryTest, TwoCardsWithoutAPreferredReaderAreRefused)
 TEST_F(CardDiscoveryTest, ThePreferredReaderChoosesAmongSeveralCards)
 {
     WriteSettingsFile(std::string("PreferedReader=") + kReaderB + "\n");
-    Start(ReaderStateText(kReaderA, HolderCardText()) + ReaderStateText(kReaderB, HolderCardText()));
+    Start(ReaderStateText(kReaderA, HolderCardText()) +
+          ReaderStateText(kReaderB, HolderCardText()));
 
     WindowAccess().ClickConnect();
 

@@ -148,8 +148,8 @@ TEST_P(TokenLabelTest, TheSignatureApplicationIsToldByItsLabel)
 
     const std::vector<CK_SLOT_ID> pin1First{1, 2};
     const std::vector<CK_SLOT_ID> pin2First{2, 1};
-    EXPECT_EQ(SessionSlots(), GetParam().firstTokenIsTheSignatureApplication ? pin2First
-                                                                              : pin1First);
+    EXPECT_EQ(SessionSlots(),
+              GetParam().firstTokenIsTheSignatureApplication ? pin2First : pin1First);
     EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
     ExpectEverySessionClosed();
 }
@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CardReadingTest, ACardWithoutCertificatesWarnsTwiceAndDoesNotConnect)
 {
-    LoadSimState(ReaderStateText(kReader, CardStateText({"Empty (Authentication PIN)", {}},
-                                                        {"Empty (Signature PIN)", {}})));
+    LoadSimState(ReaderStateText(
+        kReader, CardStateText({"Empty (Authentication PIN)", {}}, {"Empty (Signature PIN)", {}})));
     StartWithModuleReady();
     const std::string pin1Line = "No Authentication or Ciphering certificate found on the card";
     const std::string pin2Line = "No Signature certificate found on the card";
@@ -237,9 +237,8 @@ TEST_P(CardInformationFailureTest, IsShownThenLoggedAndNothingIsRead)
     sim_force_result(GetParam().function, 1, CKR_DEVICE_ERROR);
 
     wxTEST_DIALOG(WindowAccess().ClickConnect(),
-                  ExpectError("Error CKR_DEVICE_ERROR occured while reading card information", [&] {
-                      EXPECT_EQ(Count(NewLogMessages(), GetParam().logLine), 0);
-                  }));
+                  ExpectError("Error CKR_DEVICE_ERROR occured while reading card information",
+                              [&] { EXPECT_EQ(Count(NewLogMessages(), GetParam().logLine), 0); }));
 
     EXPECT_EQ(NewLogMessages().back(), GetParam().logLine);
     EXPECT_EQ(CallCount("C_OpenSession"), 0);

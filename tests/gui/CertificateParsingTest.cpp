@@ -39,7 +39,7 @@ const std::string kValidFrom = "Monday,  March  05,  2012 02:07:09 PM";
 const std::string kValidTo = "Sunday,  March  05,  2017 02:07:09 PM";
 
 CertificateRequest Holder(Purpose purpose, const std::string& givenName, const std::string& surname,
-                       const std::string& serialNumber = "PNOLV-120389-10111")
+                          const std::string& serialNumber = "PNOLV-120389-10111")
 {
     CertificateRequest wanted;
     wanted.givenName = givenName;

@@ -16,8 +16,8 @@
 
 namespace {
 
-const CertificatePage kAllPages[] = {CertificatePage::Authentication,
-                                     CertificatePage::Signature, CertificatePage::Ciphering};
+const CertificatePage kAllPages[] = {CertificatePage::Authentication, CertificatePage::Signature,
+                                     CertificatePage::Ciphering};
 
 class MainWindowTest : public KelvaneAppTest
 {

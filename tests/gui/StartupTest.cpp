@@ -42,8 +42,9 @@ TEST_F(StartupTest, TimestampsHaveTheDayMonthYearForm)
 
     const std::string log = ReadLogFile();
     const std::string firstTimestamped = log.substr(log.find('\n') + 1);
-    EXPECT_TRUE(std::regex_search(firstTimestamped,
-                                  std::regex(R"(^\d{2}-\d{2}-20\d{2} \d{2}:\d{2}:\d{2}: Kelvane started\n)")))
+    EXPECT_TRUE(std::regex_search(
+        firstTimestamped,
+        std::regex(R"(^\d{2}-\d{2}-20\d{2} \d{2}:\d{2}:\d{2}: Kelvane started\n)")))
         << log;
 }
 

@@ -21,10 +21,7 @@ protected:
         return answer == wxID_NONE ? wxID_CANCEL : answer;
     }
 
-    void ReportFailure(const wxString& message) override
-    {
-        ADD_FAILURE() << message.utf8_string();
-    }
+    void ReportFailure(const wxString& message) override { ADD_FAILURE() << message.utf8_string(); }
 };
 
 #undef wxTEST_DIALOG_HOOK_CLASS
@@ -39,14 +36,10 @@ public:
                      int answer = wxID_OK, std::function<void()> whileShown = {})
         : m_message(message), m_caption(caption), m_icon(icon), m_answer(answer),
           m_whileShown(std::move(whileShown))
-    {
-    }
+    {}
 
 protected:
-    wxString GetDefaultDescription() const override
-    {
-        return "message box \"" + m_message + "\"";
-    }
+    wxString GetDefaultDescription() const override { return "message box \"" + m_message + "\""; }
 
     int OnInvoked(wxMessageDialog* dialog) const override
     {
@@ -75,8 +68,7 @@ inline ExpectMessageBox ExpectError(const wxString& message, std::function<void(
 inline ExpectMessageBox ExpectWarning(const wxString& message,
                                       std::function<void()> whileShown = {})
 {
-    return ExpectMessageBox(message, "Warning", wxICON_EXCLAMATION, wxID_OK,
-                            std::move(whileShown));
+    return ExpectMessageBox(message, "Warning", wxICON_EXCLAMATION, wxID_OK, std::move(whileShown));
 }
 
 inline ExpectMessageBox ExpectInformation(const wxString& message,

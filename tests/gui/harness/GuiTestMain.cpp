@@ -20,8 +20,8 @@ void FailOnAssertion(const wxString& file, int line, const wxString& function,
                      const wxString& condition, const wxString& message)
 {
     ADD_FAILURE_AT(file.utf8_str(), line)
-        << "wx assertion in " << function.utf8_string() << ": " << condition.utf8_string()
-        << " " << message.utf8_string();
+        << "wx assertion in " << function.utf8_string() << ": " << condition.utf8_string() << " "
+        << message.utf8_string();
 }
 
 // Catches dialogs shown outside any wxTEST_DIALOG: they fail the test and are cancelled.

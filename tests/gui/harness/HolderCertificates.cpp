@@ -41,6 +41,7 @@ const HolderCertificates& LatvianHolder()
 
 std::string HolderCardText(const HolderCertificates& holder)
 {
-    return CardStateText({"Bērziņš (Authentication PIN)", {holder.authentication, holder.ciphering}},
-                         {"Bērziņš (Signature PIN)", {holder.signature}});
+    return CardStateText(
+        {"Bērziņš (Authentication PIN)", {holder.authentication, holder.ciphering}},
+        {"Bērziņš (Signature PIN)", {holder.signature}});
 }

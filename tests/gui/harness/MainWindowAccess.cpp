@@ -37,27 +37,27 @@ wxButton* MainWindowTestAccess::HelpButton() const
     return m_frame.m_buttonHelp;
 }
 
-CertificatePageView MainWindowTestAccess::Page(CertificatePage page) const
+namespace {
+
+CertificateKind KindOf(CertificatePage page)
 {
-    const MyKelvaneFrame& f = m_frame;
     switch (page) {
     case CertificatePage::Authentication:
-        return {f.m_panelAuth,
-                {f.m_textAuthFirstName, f.m_textAuthLastName, f.m_textAuthPersonalNumber,
-                 f.m_textAuthAuthority, f.m_textAuthValidFrom, f.m_textAuthValidTo},
-                {f.m_buttonAuthExport, f.m_buttonAuthChangePin, f.m_buttonAuthUnblockPin}};
+        return CertificateKind::Authentication;
     case CertificatePage::Signature:
-        return {f.m_panelSign,
-                {f.m_textSignFirstName, f.m_textSignLastName, f.m_textSignPersonalNumber,
-                 f.m_textSignAuthority, f.m_textSignValidFrom, f.m_textSignValidTo},
-                {f.m_buttonSignExport, f.m_buttonSignChangePin, f.m_buttonSignUnblockPin}};
+        return CertificateKind::Signature;
     case CertificatePage::Ciphering:
         break;
     }
-    return {f.m_panelCipher,
-            {f.m_textCipherFirstName, f.m_textCipherLastName, f.m_textCipherPersonalNumber,
-             f.m_textCipherAuthority, f.m_textCipherValidFrom, f.m_textCipherValidTo},
-            {f.m_buttonCipherExport, f.m_buttonCipherChangePin, f.m_buttonCipherUnblockPin}};
+    return CertificateKind::Ciphering;
+}
+
+} // namespace
+
+CertificatePageView MainWindowTestAccess::Page(CertificatePage page) const
+{
+    const auto controls = *m_frame.PageControls(KindOf(page));
+    return {controls.page, controls.fields, controls.buttons};
 }
 
 wxString MainWindowTestAccess::StatusText() const
@@ -77,15 +77,7 @@ void MainWindowTestAccess::SetConnectedSlot(CK_SLOT_ID slot)
 
 const wxMemoryBuffer& MainWindowTestAccess::CertificateBuffer(CertificatePage page) const
 {
-    switch (page) {
-    case CertificatePage::Authentication:
-        return m_frame.m_authenticationCertificate;
-    case CertificatePage::Signature:
-        return m_frame.m_signatureCertificate;
-    case CertificatePage::Ciphering:
-        break;
-    }
-    return m_frame.m_cipheringCertificate;
+    return *m_frame.PageControls(KindOf(page))->certificate;
 }
 
 CK_FUNCTION_LIST_PTR MainWindowTestAccess::Module() const

@@ -10,8 +10,8 @@ namespace {
 std::string Base64(const Der& bytes)
 {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                       bytes.data(), static_cast<int>(bytes.size()));
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
+                                       static_cast<int>(bytes.size()));
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
@@ -31,8 +31,7 @@ std::string CardStateText(const SimToken& pin1Token, const SimToken& pin2Token)
     return "[card]\n" + TokenText(pin1Token) + TokenText(pin2Token);
 }
 
-std::string ReaderStateText(const std::string& readerName, const std::string& cardText,
-                            bool pinpad)
+std::string ReaderStateText(const std::string& readerName, const std::string& cardText, bool pinpad)
 {
     return "[reader]\nname = " + readerName + "\npinpad = " + (pinpad ? "yes" : "no") + "\n" +
            cardText;
