@@ -1,0 +1,75 @@
+// Every picture has the size its place in the windows was laid out for, and is made once.
+
+#include <cctype>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include "KelvaneAppTest.h"
+#include "gui/images/Images.h"
+
+namespace {
+
+struct ImageCase
+{
+    const char* name;
+    const wxBitmap& (*getter)();
+    int width;
+    int height;
+};
+
+class ImagesTest : public KelvaneAppTest, public ::testing::WithParamInterface<ImageCase>
+{
+};
+
+TEST_P(ImagesTest, HasItsSizeAndIsMadeOnce)
+{
+    ASSERT_TRUE(StartKelvane());
+    const wxBitmap& bitmap = GetParam().getter();
+
+    ASSERT_TRUE(bitmap.IsOk()) << GetParam().name;
+    EXPECT_EQ(bitmap.GetWidth(), GetParam().width) << GetParam().name;
+    EXPECT_EQ(bitmap.GetHeight(), GetParam().height) << GetParam().name;
+    EXPECT_EQ(&GetParam().getter(), &bitmap) << GetParam().name << " was made again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, ImagesTest,
+    ::testing::Values(ImageCase{"welcome banner", GetWelcomeBannerBitmap, 398, 107},
+                      ImageCase{"Latvian welcome banner", GetWelcomeBannerLatvianBitmap, 398, 107},
+                      ImageCase{"welcome button", GetWelcomeButtonBitmap, 100, 32},
+                      ImageCase{"card reader", GetCardReaderIcon, 16, 16},
+                      ImageCase{"English", GetEnglishIcon, 16, 16},
+                      ImageCase{"Latvian", GetLatvianIcon, 16, 16},
+                      ImageCase{"exit", GetExitIcon, 16, 16},
+                      ImageCase{"help contents", GetHelpContentsIcon, 16, 16},
+                      ImageCase{"logs", GetLogsIcon, 16, 16},
+                      ImageCase{"about", GetAboutIcon, 16, 16},
+                      ImageCase{"OK button", GetOkButtonBitmap, 24, 24},
+                      ImageCase{"Cancel button", GetCancelButtonBitmap, 24, 24},
+                      ImageCase{"pinpad", GetPinPadBitmap, 32, 32},
+                      ImageCase{"About logo", GetAboutLogoBitmap, 160, 48},
+                      ImageCase{"About emblem", GetAboutEmblemBitmap, 32, 32}),
+    [](const ::testing::TestParamInfo<ImageCase>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c)))
+                name += *c;
+        return name;
+    });
+
+using WindowIconTest = KelvaneAppTest;
+
+TEST_F(WindowIconTest, IsTheThirtyTwoPixelEmblem)
+{
+    const wxImage icon{wxBitmap(appIconXpm).ConvertToImage()};
+    EXPECT_EQ(icon.GetWidth(), 32);
+    EXPECT_EQ(icon.GetHeight(), 32);
+    // Transparent outside the round emblem, opaque at its centre.
+    EXPECT_TRUE(icon.IsTransparent(0, 0));
+    EXPECT_FALSE(icon.IsTransparent(16, 16));
+}
+
+} // namespace
