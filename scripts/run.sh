@@ -16,11 +16,21 @@ fi
 # shellcheck source=scripts/xvfb.sh
 source "$root/scripts/xvfb.sh"
 start_xvfb
-"$build/bin/kelvane-demo" &
+# A home of its own, so the demonstration leaves the user's settings and log alone.
+demo_home=$(mktemp -d)
+HOME="$demo_home" "$build/bin/kelvane-demo" &
 app=$!
-shot="$build/kelvane-screenshot.png"
 sleep 3
-import -window root "$shot"
-echo "No display: Kelvane ran on Xvfb display $DISPLAY; screenshot written to $shot"
+welcome="$build/kelvane-welcome.png"
+import -window root "$welcome"
+# Connect to the demonstration card: the Connect button has the focus.
+window=$(xdotool search --all --onlyvisible --pid "$app" --name "Orvanta Kelvane" | head -n1)
+xdotool windowfocus --sync "$window" key space
+sleep 2
+card="$build/kelvane-certificates.png"
+import -window root "$card"
+echo "No display: Kelvane ran on Xvfb display $DISPLAY."
+echo "Screenshots: $welcome (start) and $card (after connecting to the demonstration card)"
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
+rm -rf "$demo_home"

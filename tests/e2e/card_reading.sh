@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 
 export LANG=en_US.UTF-8
-home=$(new_home)
+new_home home
 env HOME="$home" "$KELVANE" >/dev/null 2>&1 &
 APP=$!
 WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }

@@ -23,8 +23,18 @@ expect_line() { # file line
     grep -qxF -- "$2" <(log_messages "$1") || fail "the log has no line [$2]"
 }
 
-new_home() {
-    mktemp -d /tmp/kelvane-e2e-XXXXXX
+homes=()
+remove_homes() {
+    ((${#homes[@]} == 0)) || rm -rf "${homes[@]}"
+}
+trap remove_homes EXIT
+
+# Must not run in a subshell: the home is remembered for removal at the end.
+new_home() { # variable
+    local home
+    home=$(mktemp -d /tmp/kelvane-e2e-XXXXXX)
+    homes+=("$home")
+    printf -v "$1" '%s' "$home"
 }
 
 log_file() { echo "$1/.Kelvane-data/KelvaneLogs.txt"; }

@@ -17,7 +17,7 @@ start() { # home [env assignments...]
 
 case "$CASE" in
 first_start)
-    home=$(new_home)
+    new_home home
     start "$home"
     expect_eq "$BANNER
 Kelvane started
@@ -29,7 +29,7 @@ No Prefered Reader" "$(log_messages "$home")" "log of a first start"
     grep -qzF $'[Languages]\nSelected=60\n' "$home/.Kelvane" || fail "settings: $(cat "$home/.Kelvane")"
     ;;
 preferred_reader)
-    home=$(new_home)
+    new_home home
     printf 'PreferedReader=Gemalto PC Twin Reader 00 00\n[Languages]\nSelected=60\n' >"$home/.Kelvane"
     start "$home"
     expect_line "$home" 'Prefered reader = "Gemalto PC Twin Reader 00 00"'
@@ -37,7 +37,7 @@ preferred_reader)
     wait_exit "$APP" || fail "Settings > Exit did not end the program"
     ;;
 second_instance)
-    home=$(new_home)
+    new_home home
     start "$home"
     first=$APP
     first_window=$WINDOW
@@ -55,7 +55,7 @@ second_instance)
     wait_exit "$first" || fail "Settings > Exit did not end the first program"
     ;;
 unwritable_log)
-    home=$(new_home)
+    new_home home
     run_as=()
     if [ "$(id -u)" -eq 0 ]; then
         # root writes anywhere; an ordinary user meets the read-only folder as users do.
@@ -77,7 +77,7 @@ unwritable_log)
     grep -q 'Selected=60' "$home/.Kelvane" || fail "the settings were not written"
     ;;
 latvian_system)
-    home=$(new_home)
+    new_home home
     start "$home" LANG=lv_LV.UTF-8
     expect_line "$home" "Initial GUI language = Latvian"
     exit_from_menu "$WINDOW"
