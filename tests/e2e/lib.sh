@@ -31,10 +31,10 @@ trap remove_homes EXIT
 
 # Must not run in a subshell: the home is remembered for removal at the end.
 new_home() { # variable
-    local home
-    home=$(mktemp -d /tmp/kelvane-e2e-XXXXXX)
-    homes+=("$home")
-    printf -v "$1" '%s' "$home"
+    local made
+    made=$(mktemp -d /tmp/kelvane-e2e-XXXXXX)
+    homes+=("$made")
+    printf -v "$1" '%s' "$made"
 }
 
 log_file() { echo "$1/.Kelvane-data/KelvaneLogs.txt"; }
