@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "DialogTesting.h"
@@ -168,6 +170,11 @@ struct SlotListFailure
 {
     unsigned long nthSlotListCall; // counted from the connect
 };
+
+void PrintTo(const SlotListFailure& c, std::ostream* out)
+{
+    *out << "slot list call " << c.nthSlotListCall;
+}
 
 class SlotListFailureTest : public CardDiscoveryTest,
                             public ::testing::WithParamInterface<SlotListFailure>

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "DialogTesting.h"
@@ -128,6 +130,11 @@ struct LabelCase
     bool firstTokenIsTheSignatureApplication;
 };
 
+void PrintTo(const LabelCase& c, std::ostream* out)
+{
+    *out << "labels \"" << c.firstTokenLabel << "\" and \"" << c.secondTokenLabel << "\"";
+}
+
 class TokenLabelTest : public CardReadingTest, public ::testing::WithParamInterface<LabelCase>
 {
 };
@@ -225,6 +232,11 @@ struct InformationFailure
     const char* function;
     const char* logLine;
 };
+
+void PrintTo(const InformationFailure& c, std::ostream* out)
+{
+    *out << c.function << " failing";
+}
 
 class CardInformationFailureTest : public CardReadingTest,
                                    public ::testing::WithParamInterface<InformationFailure>

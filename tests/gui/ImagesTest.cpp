@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
@@ -19,6 +21,11 @@ struct ImageCase
     int width;
     int height;
 };
+
+void PrintTo(const ImageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ImagesTest : public KelvaneAppTest, public ::testing::WithParamInterface<ImageCase>
 {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "KelvaneAppTest.h"
@@ -99,6 +101,11 @@ struct SystemLanguageCase
     const char* storedCode;
     const char* description;
 };
+
+void PrintTo(const SystemLanguageCase& c, std::ostream* out)
+{
+    *out << "LANG=" << c.lang;
+}
 
 class SystemLanguageTest : public StartupTest,
                            public ::testing::WithParamInterface<SystemLanguageCase>

@@ -1,6 +1,8 @@
 #include <cwchar>
 #include <string>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "card/ReturnValueNames.h"
@@ -17,6 +19,11 @@ struct NameCase
     CK_RV value;
     const wchar_t* expected;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << "0x" << std::hex << c.value;
+}
 
 class ReturnValueNameTest : public ::testing::TestWithParam<NameCase>
 {
