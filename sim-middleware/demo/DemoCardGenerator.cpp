@@ -3,8 +3,7 @@
 // The simulated middleware compiles that file in and starts from it when no state file is
 // given.
 #include "sim-middleware/personalisation/CertificateFactory.h"
-
-#include <openssl/evp.h>
+#include "sim-middleware/personalisation/DemoHolder.h"
 
 #include <cstdio>
 #include <fstream>
@@ -15,45 +14,9 @@
 namespace {
 
 using personalisation::CertificateRequest;
+using personalisation::DemoAuthorityRequest;
+using personalisation::DemoHolderRequest;
 using personalisation::Purpose;
-
-constexpr char kIssuer[] = "Valsts eID Sertifikācijas Centrs";
-constexpr char kHolderNotBefore[] = "240115093000Z";
-constexpr char kHolderNotAfter[] = "290114235959Z";
-
-CertificateRequest HolderCertificate(Purpose purpose)
-{
-    CertificateRequest wanted;
-    wanted.givenName = "Jānis";
-    wanted.surname = "Bērziņš";
-    wanted.commonName = "Jānis Bērziņš";
-    wanted.serialNumber = "PNOLV-120389-10111";
-    wanted.issuerCommonName = kIssuer;
-    wanted.notBefore = kHolderNotBefore;
-    wanted.notAfter = kHolderNotAfter;
-    wanted.purposes = {purpose};
-    return wanted;
-}
-
-CertificateRequest AuthorityCertificate()
-{
-    CertificateRequest wanted;
-    wanted.commonName = kIssuer;
-    wanted.issuerCommonName = kIssuer;
-    wanted.notBefore = "231201000000Z";
-    wanted.notAfter = "331130235959Z";
-    wanted.isCa = true;
-    return wanted;
-}
-
-std::string Base64(const std::vector<unsigned char>& bytes)
-{
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-                                        static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(written));
-    return text;
-}
 
 struct DemoObject
 {
@@ -74,7 +37,7 @@ bool AppendObjects(std::string& state, const std::vector<DemoObject>& objects)
         state += object.label;
         state += "\nid = hex:";
         state += object.id;
-        state += "\nvalue = base64:" + Base64(der) + "\n";
+        state += "\nvalue = base64:" + personalisation::Base64Text(der) + "\n";
     }
     return true;
 }
@@ -95,9 +58,9 @@ bool ComposeState(std::string& state)
             "label = Bērziņš (Authentication PIN)\n"
             "pin = 1234\n";
     if (!AppendObjects(
-            state, {{"Authentication certificate", "01", HolderCertificate(Purpose::SslClient)},
-                    {"Ciphering certificate", "02", HolderCertificate(Purpose::SmimeEncryption)},
-                    {"CA certificate", "10", AuthorityCertificate()}})) {
+            state, {{"Authentication certificate", "01", DemoHolderRequest(Purpose::SslClient)},
+                    {"Ciphering certificate", "02", DemoHolderRequest(Purpose::SmimeEncryption)},
+                    {"CA certificate", "10", DemoAuthorityRequest()}})) {
         return false;
     }
     state += "\n[token]\n"
@@ -105,7 +68,7 @@ bool ComposeState(std::string& state)
              "pin = 123456\n"
              "pin_min_length = 6\n";
     return AppendObjects(
-        state, {{"Signature certificate", "03", HolderCertificate(Purpose::SmimeSigning)}});
+        state, {{"Signature certificate", "03", DemoHolderRequest(Purpose::SmimeSigning)}});
 }
 
 } // namespace

@@ -3,24 +3,17 @@
 #include <algorithm>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
+
+#include "sim-middleware/personalisation/DemoHolder.h"
 
 namespace {
-
-std::string Base64(const Der& bytes)
-{
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-                                       static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
 
 std::string TokenText(const SimToken& token)
 {
     std::string text = "[token]\nlabel = " + token.label + "\n";
     for (const Der& certificate : token.certificates)
-        text += "[object]\nclass = certificate\nvalue = base64:" + Base64(certificate) + "\n";
+        text += "[object]\nclass = certificate\nvalue = base64:" +
+                personalisation::Base64Text(certificate) + "\n";
     return text;
 }
 
