@@ -47,7 +47,7 @@ bool ComposeState(std::string& state)
 {
     state = "# The demonstration card of the simulated middleware.\n"
             "[reader]\n"
-            "name = Gemalto PC Twin Reader 00 00\n"
+            "name = Kestrava Duo Reader 00 00\n"
             "pinpad = no\n"
             "\n[card]\n"
             "manufacturer = Orvanta\n"
@@ -55,7 +55,7 @@ bool ComposeState(std::string& state)
             "serial = 5A0C7E3B91D24F68\n"
             "puk = 12345678\n"
             "\n[token]\n"
-            "label = Bērziņš (Authentication PIN)\n"
+            "label = Smilškalne (Authentication PIN)\n"
             "pin = 1234\n";
     if (!AppendObjects(
             state, {{"Authentication certificate", "01", DemoHolderRequest(Purpose::SslClient)},
@@ -64,7 +64,7 @@ bool ComposeState(std::string& state)
         return false;
     }
     state += "\n[token]\n"
-             "label = Bērziņš (Signature PIN)\n"
+             "label = Smilškalne (Signature PIN)\n"
              "pin = 123456\n"
              "pin_min_length = 6\n";
     return AppendObjects(

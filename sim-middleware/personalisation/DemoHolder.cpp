@@ -4,14 +4,14 @@
 
 namespace personalisation {
 
-const char kDemoIssuer[] = "Valsts eID Sertifikācijas Centrs";
+const char kDemoIssuer[] = "Izdomātais eID Sertifikācijas Centrs";
 
 CertificateRequest DemoHolderRequest(Purpose purpose)
 {
     CertificateRequest wanted;
-    wanted.givenName = "Jānis";
-    wanted.surname = "Bērziņš";
-    wanted.commonName = "Jānis Bērziņš";
+    wanted.givenName = "Dārta";
+    wanted.surname = "Smilškalne";
+    wanted.commonName = "Dārta Smilškalne";
     wanted.serialNumber = "PNOLV-120389-10111";
     wanted.issuerCommonName = kDemoIssuer;
     wanted.notBefore = "240115093000Z";

@@ -1,4 +1,4 @@
-// The holder of the demonstration card, Jānis Bērziņš, and the authority that issued his
+// The holder of the demonstration card, Dārta Smilškalne, and the authority that issued her
 // certificates. The demonstration card and the tests that read a card like it share them.
 #pragma once
 

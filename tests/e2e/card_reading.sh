@@ -18,10 +18,10 @@ connect_from_keyboard)
     sleep 0.5
     expect_eq "2" "$(log_messages "$home" | grep -cxF 'Parsing OK')" "Parsing OK lines"
     expect_line "$home" "Reading the content of a smart card"
-    expect_line "$home" 'Reading content of the card on reader "Gemalto PC Twin Reader 00 00"'
-    expect_line "$home" "Token Label = Bērziņš (Authentication PIN)"
-    expect_line "$home" "Token Label = Bērziņš (Signature PIN)"
-    expect_line "$home" $'\t\tSubject = Jānis Bērziņš'
+    expect_line "$home" 'Reading content of the card on reader "Kestrava Duo Reader 00 00"'
+    expect_line "$home" "Token Label = Smilškalne (Authentication PIN)"
+    expect_line "$home" "Token Label = Smilškalne (Signature PIN)"
+    expect_line "$home" $'\t\tSubject = Dārta Smilškalne'
     if [ -n "${KELVANE_E2E_SHOTS:-}" ]; then
         import -window "$WINDOW" "$KELVANE_E2E_SHOTS/authentication.png"
         # The certificate tabs sit at the foot of the page.

@@ -30,9 +30,9 @@ No Prefered Reader" "$(log_messages "$home")" "log of a first start"
     ;;
 preferred_reader)
     new_home home
-    printf 'PreferedReader=Gemalto PC Twin Reader 00 00\n[Languages]\nSelected=60\n' >"$home/.Kelvane"
+    printf 'PreferedReader=Kestrava Duo Reader 00 00\n[Languages]\nSelected=60\n' >"$home/.Kelvane"
     start "$home"
-    expect_line "$home" 'Prefered reader = "Gemalto PC Twin Reader 00 00"'
+    expect_line "$home" 'Prefered reader = "Kestrava Duo Reader 00 00"'
     exit_from_menu "$WINDOW"
     wait_exit "$APP" || fail "Settings > Exit did not end the program"
     ;;

@@ -17,8 +17,8 @@
 
 namespace {
 
-const char kReaderA[] = "Gemalto PC Twin Reader 00 00";
-const char kReaderB[] = "ACS ACR38U-CCID 01 00";
+const char kReaderA[] = "Kestrava Duo Reader 00 00";
+const char kReaderB[] = "Norvik Desk Reader 01 00";
 const std::string kReadingLine = "Reading the content of a smart card";
 
 int Count(const std::vector<std::string>& lines, const std::string& line)

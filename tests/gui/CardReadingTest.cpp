@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kReader[] = "Gemalto PC Twin Reader 00 00";
+const char kReader[] = "Kestrava Duo Reader 00 00";
 
 int Count(const std::vector<std::string>& lines, const std::string& line)
 {
@@ -82,12 +82,12 @@ TEST_F(CardReadingTest, ConnectingReadsBothApplicationsAndShowsTheReader)
     const std::vector<std::string> expected{
         "Reading the content of a smart card",
         std::string("Reading content of the card on reader \"") + kReader + "\"",
-        "Token Label = Bērziņš (Authentication PIN)",
+        "Token Label = Smilškalne (Authentication PIN)",
         "Looking for Authentication/Ciphering certificate(s)",
         "Parsing 2 certificates found on authentication/ciphering slot.",
         "Parsing OK",
         "Looking for Signature certificate",
-        "Token Label = Bērziņš (Signature PIN)",
+        "Token Label = Smilškalne (Signature PIN)",
         "Parsing 1 certificates found on signature slot.",
         "Parsing OK"};
     EXPECT_EQ(CardReadingLines(NewLogMessages()), expected);

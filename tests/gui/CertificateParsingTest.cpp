@@ -322,18 +322,18 @@ TEST_F(CertificateParsingTest, AMissingSerialNumberLeavesThePersonalNumberEmpty)
 
 TEST_F(CertificateParsingTest, LatvianLettersAreShownAndLoggedIntact)
 {
-    CertificateRequest wanted = Holder(Purpose::SmimeSigning, "Jānis", "Bērziņš");
-    wanted.issuerCommonName = "Valsts reģionālās attīstības aģentūra";
+    CertificateRequest wanted = Holder(Purpose::SmimeSigning, "Dārta", "Smilškalne");
+    wanted.issuerCommonName = "Ģērķu reģionālā sertifikātu aģentūra";
 
     EXPECT_TRUE(Parse({Put(wanted)}));
 
     const Fields fields = PageFields(CertificatePage::Signature);
-    EXPECT_EQ(fields[0], "Jānis");
-    EXPECT_EQ(fields[1], "Bērziņš");
-    EXPECT_EQ(fields[3], "Valsts reģionālās attīstības aģentūra");
+    EXPECT_EQ(fields[0], "Dārta");
+    EXPECT_EQ(fields[1], "Smilškalne");
+    EXPECT_EQ(fields[3], "Ģērķu reģionālā sertifikātu aģentūra");
     EXPECT_EQ(NewLogMessages(),
-              Concat({ShownLines("\tSigning certificate found", "Jānis Bērziņš",
-                                 "PNOLV-120389-10111", "Valsts reģionālās attīstības aģentūra"),
+              Concat({ShownLines("\tSigning certificate found", "Dārta Smilškalne",
+                                 "PNOLV-120389-10111", "Ģērķu reģionālā sertifikātu aģentūra"),
                       {"Parsing OK"}}));
 }
 

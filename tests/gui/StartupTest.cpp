@@ -52,11 +52,11 @@ TEST_F(StartupTest, TimestampsHaveTheDayMonthYearForm)
 
 TEST_F(StartupTest, APreferredReaderIsLoggedByName)
 {
-    WriteSettingsFile("PreferedReader=ACS ACR38U-CCID 00 00\n[Languages]\nSelected=60\n");
+    WriteSettingsFile("PreferedReader=Norvik Desk Reader 00 00\n[Languages]\nSelected=60\n");
 
     ASSERT_TRUE(StartKelvane());
 
-    EXPECT_EQ(LogMessages().back(), "Prefered reader = \"ACS ACR38U-CCID 00 00\"");
+    EXPECT_EQ(LogMessages().back(), "Prefered reader = \"Norvik Desk Reader 00 00\"");
 }
 
 TEST_F(StartupTest, ACleanExitLogsTheEndAndStoresTheLanguage)

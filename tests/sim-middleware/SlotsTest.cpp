@@ -15,23 +15,23 @@ TEST_F(SlotsTest, DemoCardIsOneReaderWithItsTwoPinApplications)
     for (CK_SLOT_ID slot : {1, 2}) {
         CK_SLOT_INFO info{};
         ASSERT_EQ(m_p11->C_GetSlotInfo(slot, &info), CKR_OK);
-        EXPECT_EQ(Trimmed(info.slotDescription), "Gemalto PC Twin Reader 00 00");
+        EXPECT_EQ(Trimmed(info.slotDescription), "Kestrava Duo Reader 00 00");
         EXPECT_EQ(info.flags, kReaderWithCard);
     }
-    EXPECT_EQ(Trimmed(TokenInfo(1).label), "Bērziņš (Authentication PIN)");
-    EXPECT_EQ(Trimmed(TokenInfo(2).label), "Bērziņš (Signature PIN)");
+    EXPECT_EQ(Trimmed(TokenInfo(1).label), "Smilškalne (Authentication PIN)");
+    EXPECT_EQ(Trimmed(TokenInfo(2).label), "Smilškalne (Signature PIN)");
 }
 
 TEST_F(SlotsTest, TextFieldsAreBlankPaddedUtf8WithoutTerminator)
 {
     CK_SLOT_INFO slot{};
     ASSERT_EQ(m_p11->C_GetSlotInfo(1, &slot), CKR_OK);
-    const std::string name = "Gemalto PC Twin Reader 00 00";
+    const std::string name = "Kestrava Duo Reader 00 00";
     EXPECT_EQ(std::string(reinterpret_cast<char*>(slot.slotDescription), 64),
               name + std::string(64 - name.size(), ' '));
 
     const CK_TOKEN_INFO token = TokenInfo(2);
-    const std::string label = "Bērziņš (Signature PIN)";
+    const std::string label = "Smilškalne (Signature PIN)";
     ASSERT_EQ(label.size(), 26u); // ē, ņ and š take two bytes each
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(token.label), 32),
               label + std::string(32 - label.size(), ' '));

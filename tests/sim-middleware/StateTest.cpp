@@ -122,11 +122,11 @@ TEST_F(StateTest, DemoCardHoldsTheLatvianHoldersCertificates)
         const X509Ptr certificate = Decode(Attribute(session, found[expected.index], CKA_VALUE));
         ASSERT_NE(certificate, nullptr);
         X509_NAME* subject = X509_get_subject_name(certificate.get());
-        EXPECT_EQ(NameEntry(subject, NID_givenName), "Jānis");
-        EXPECT_EQ(NameEntry(subject, NID_surname), "Bērziņš");
+        EXPECT_EQ(NameEntry(subject, NID_givenName), "Dārta");
+        EXPECT_EQ(NameEntry(subject, NID_surname), "Smilškalne");
         EXPECT_EQ(NameEntry(subject, NID_serialNumber), "PNOLV-120389-10111");
         EXPECT_EQ(NameEntry(X509_get_issuer_name(certificate.get()), NID_commonName),
-                  "Valsts eID Sertifikācijas Centrs");
+                  "Izdomātais eID Sertifikācijas Centrs");
         EXPECT_EQ(X509_check_purpose(certificate.get(), expected.purpose, 0), 1);
         EXPECT_EQ(X509_check_ca(certificate.get()), 0);
         m_p11->C_CloseSession(session);

@@ -19,6 +19,6 @@ const HolderCertificates& LatvianHolder()
 std::string HolderCardText(const HolderCertificates& holder)
 {
     return CardStateText(
-        {"Bērziņš (Authentication PIN)", {holder.authentication, holder.ciphering}},
-        {"Bērziņš (Signature PIN)", {holder.signature}});
+        {"Smilškalne (Authentication PIN)", {holder.authentication, holder.ciphering}},
+        {"Smilškalne (Signature PIN)", {holder.signature}});
 }

@@ -12,8 +12,8 @@ struct HolderCertificates
     Der issuingAuthority; // a CA certificate
 };
 
-// The demonstration card's holder: Jānis Bērziņš, PNOLV-120389-10111, issued by
-// "Valsts eID Sertifikācijas Centrs".
+// The demonstration card's holder: Dārta Smilškalne, PNOLV-120389-10111, issued by
+// "Izdomātais eID Sertifikācijas Centrs".
 const HolderCertificates& LatvianHolder();
 
 // The holder's card: PIN1 application with the authentication and ciphering certificates,

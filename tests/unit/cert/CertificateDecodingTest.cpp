@@ -11,7 +11,7 @@ namespace {
 TEST(DecodeCertificate, DecodesTheFactorysCertificate)
 {
     personalisation::CertificateRequest request;
-    request.commonName = "Jānis Bērziņš";
+    request.commonName = "Dārta Smilškalne";
     const std::vector<unsigned char> der = personalisation::MakeCertificate(request);
     ASSERT_FALSE(der.empty());
     const X509Ptr certificate = DecodeCertificate(der.data(), der.size());

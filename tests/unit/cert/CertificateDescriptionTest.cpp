@@ -43,7 +43,7 @@ TEST_F(DescribeHolderCertificateTest, FillsEveryFieldButTheBytes)
 TEST_F(DescribeHolderCertificateTest, LeavesMissingValuesAndRejectedTimesEmpty)
 {
     CertificateRequest request;
-    request.commonName = "Jānis";
+    request.commonName = "Dārta";
     request.issuerCommonName.clear();
     request.notBefore = "18991231235959Z";
     request.notAfter = "491231235959Z";
@@ -52,7 +52,7 @@ TEST_F(DescribeHolderCertificateTest, LeavesMissingValuesAndRejectedTimesEmpty)
 
     const CertificateRecord record =
         DescribeHolderCertificate(certificate.get(), CertificateKind::Authentication);
-    EXPECT_EQ(Utf8(record.firstName), "Jānis");
+    EXPECT_EQ(Utf8(record.firstName), "Dārta");
     EXPECT_EQ(Utf8(record.lastName), "");
     EXPECT_EQ(Utf8(record.personalNumber), "");
     EXPECT_EQ(Utf8(record.authorityName), "");

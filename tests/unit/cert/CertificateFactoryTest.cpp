@@ -100,7 +100,7 @@ TEST(MakeCertificate, StoresTheChosenTimeType)
 TEST(MakeCertificate, LeavesEmptyEntriesOut)
 {
     CertificateRequest request;
-    request.commonName = "Jānis Bērziņš";
+    request.commonName = "Dārta Smilškalne";
     request.serialNumber = "PNOLV-120305-12345";
     const X509Ptr certificate = MakeX509(request);
     ASSERT_TRUE(certificate);
@@ -127,7 +127,7 @@ TEST(MakeCertificate, LeavesEmptyEntriesOut)
 TEST(MakeCertificate, PadsToTheMinimumSize)
 {
     CertificateRequest request;
-    request.commonName = "Jānis Bērziņš";
+    request.commonName = "Dārta Smilškalne";
     request.purposes = {Purpose::SmimeSigning};
     const std::vector<unsigned char> plain = personalisation::MakeCertificate(request);
     ASSERT_LT(plain.size(), 3000u);

@@ -21,10 +21,10 @@ struct HolderNameCase
 
 const HolderNameCase holderNameCases[] = {
     // Given name and surname win; the common name is not looked at.
-    {"Jānis", "Bērziņš", "Other Person", "Jānis", "Bērziņš"},
+    {"Dārta", "Smilškalne", "Other Person", "Dārta", "Smilškalne"},
     // Neither present: the common name split at its first space.
-    {"", "", "Jānis", "Jānis", ""},
-    {"", "", "Jānis Bērziņš", "Jānis", "Bērziņš"},
+    {"", "", "Dārta", "Dārta", ""},
+    {"", "", "Dārta Smilškalne", "Dārta", "Smilškalne"},
     {"", "", "Anna Marija Ozoliņa", "Anna", "Marija Ozoliņa"},
     // Only one present: the other stays empty.
     {"Anna", "", "Anna Ozoliņa", "Anna", ""},
@@ -51,7 +51,7 @@ TEST(GetHolderName, TakesGivenNameAndSurnameElseSplitsTheCommonName)
 TEST(GetNameEntryText, ReadsSubjectOrIssuerEntries)
 {
     CertificateRequest request;
-    request.commonName = "Jānis Bērziņš";
+    request.commonName = "Dārta Smilškalne";
     request.serialNumber = "PNOLV-120305-12345";
     request.issuerCommonName = "E-ME SI (PN) CA";
     const X509Ptr certificate = MakeX509(request);
@@ -60,7 +60,7 @@ TEST(GetNameEntryText, ReadsSubjectOrIssuerEntries)
     EXPECT_EQ(Utf8(GetNameEntryText(certificate.get(), NID_serialNumber, false)),
               "PNOLV-120305-12345");
     EXPECT_EQ(Utf8(GetNameEntryText(certificate.get(), NID_commonName, true)), "E-ME SI (PN) CA");
-    EXPECT_EQ(Utf8(GetNameEntryText(certificate.get(), NID_commonName, false)), "Jānis Bērziņš");
+    EXPECT_EQ(Utf8(GetNameEntryText(certificate.get(), NID_commonName, false)), "Dārta Smilškalne");
     // Absent entries, in the subject and in the issuer.
     EXPECT_EQ(Utf8(GetNameEntryText(certificate.get(), NID_givenName, false)), "");
     EXPECT_EQ(Utf8(GetNameEntryText(certificate.get(), NID_serialNumber, true)), "");
