@@ -1,7 +1,10 @@
 // Finding the card to read: keeping a connection that still stands, choosing a slot by the
 // preferred reader or the single card present, and reading it.
 
-#include <vector>
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <span>
 
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -64,6 +67,12 @@ void MyKelvaneFrame::ReportSlotListFailure(CK_RV rv)
                  GetReturnValueName(rv));
 }
 
+void MyKelvaneFrame::ReportNoSmartCard()
+{
+    ShowWarning(this, _("No smart card detected on your machine"));
+    wxLogMessage("No smart card detected on your machine");
+}
+
 void MyKelvaneFrame::ProcessCardReading()
 {
     if (!InitializePkcs11Module())
@@ -91,26 +100,30 @@ void MyKelvaneFrame::ProcessCardReading()
         ReportSlotListFailure(rv);
         return;
     }
-
-    std::vector<CK_SLOT_ID> slots(slotCount);
-    if (slotCount != 0) {
-        rv = module->C_GetSlotList(CK_TRUE, slots.data(), &slotCount);
-        if (rv != CKR_OK) {
-            ReportSlotListFailure(rv);
-            return;
-        }
-        // The card may have gone between the two calls.
-        slots.resize(std::min<std::size_t>(slotCount, slots.size()));
-    }
-    if (slots.empty()) {
-        ShowWarning(this, _("No smart card detected on your machine"));
-        wxLogMessage("No smart card detected on your machine");
+    if (slotCount == 0) {
+        ReportNoSmartCard();
         return;
     }
 
+    // The count is the module's word; one that no memory can hold is told like any other
+    // failure to list the cards, never thrown out of the event handler.
+    std::unique_ptr<CK_SLOT_ID[]> slots(new (std::nothrow) CK_SLOT_ID[slotCount]);
+    if (!slots) {
+        ReportSlotListFailure(CKR_HOST_MEMORY);
+        return;
+    }
+    const CK_ULONG listSize = slotCount;
+    rv = module->C_GetSlotList(CK_TRUE, slots.get(), &slotCount);
+    if (rv != CKR_OK) {
+        ReportSlotListFailure(rv);
+        return;
+    }
+    // A card may have gone between the two calls; never read past what was listed.
+    const std::span<const CK_SLOT_ID> listed(slots.get(), std::min(slotCount, listSize));
+
     CK_SLOT_ID chosenSlot = 0;
     if (!m_preferredReader.empty()) {
-        for (CK_SLOT_ID slot : slots) {
+        for (CK_SLOT_ID slot : listed) {
             CK_SLOT_INFO info{};
             if (module->C_GetSlotInfo(slot, &info) != CKR_OK || !(info.flags & CKF_TOKEN_PRESENT))
                 continue;
@@ -128,13 +141,18 @@ void MyKelvaneFrame::ProcessCardReading()
             return;
         }
     } else {
-        if (slots.size() > kMostTokenSlotsOfOneCard) {
+        if (listed.size() > kMostTokenSlotsOfOneCard) {
             ShowWarning(this, _("There are several cards inserted.\nEither leave only one card or "
                                 "choose the reader to use from the \"Settings\" menu"));
             wxLogMessage("Too many cards found on the system. Stopping the reading process");
             return;
         }
-        chosenSlot = slots.front();
+        // The only card left between the two calls: there is none to read any more.
+        if (listed.empty()) {
+            ReportNoSmartCard();
+            return;
+        }
+        chosenSlot = listed.front();
     }
 
     ParseCardContent(chosenSlot);

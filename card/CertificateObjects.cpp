@@ -1,5 +1,7 @@
 #include "card/CertificateObjects.h"
 
+#include <limits>
+
 namespace {
 
 constexpr std::size_t kCertificateBufferSize = 1024;
@@ -44,11 +46,18 @@ bool ReadCertificateValue(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session
     if (!IsUsableLength(rv, attribute.ulValueLen))
         return false;
 
+    // The length is the module's word: one near the top of the range must not wrap the
+    // capacity round to a small buffer that the module would then overrun, and one that
+    // cannot be had is a value that cannot be read.
+    if (attribute.ulValueLen > std::numeric_limits<std::size_t>::max() - kCertificateBufferSize)
+        return false;
     const std::size_t capacity = attribute.ulValueLen > kCertificateBufferSize
                                      ? attribute.ulValueLen + kCertificateBufferSize
                                      : kCertificateBufferSize;
     value = wxMemoryBuffer(capacity);
     attribute.pValue = value.GetWriteBuf(capacity);
+    if (attribute.pValue == nullptr)
+        return false;
     rv = module->C_GetAttributeValue(session, object, &attribute, 1);
     if (!IsUsableLength(rv, attribute.ulValueLen) || attribute.ulValueLen > capacity) {
         value.UngetWriteBuf(0);

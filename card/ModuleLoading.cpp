@@ -59,7 +59,9 @@ bool MyKelvaneFrame::LoadPkcs11Module()
 
     CK_FUNCTION_LIST_PTR functionList = nullptr;
     const CK_RV rv = getFunctionList(&functionList);
-    if (rv != CKR_OK) {
+    // A module that says yes but hands out no list is as unusable as one that says no; it is
+    // reported in the same words, with the answer it gave.
+    if (rv != CKR_OK || functionList == nullptr) {
         wxLogMessage("Unexpected fatal error : \"C_GetFunctionList\" failed with error %s.",
                      GetReturnValueName(rv));
         ShowError(this,

@@ -71,6 +71,7 @@ private:
     // the preferred one.
     void DropStaleConnection();
     void ReportSlotListFailure(CK_RV rv);
+    void ReportNoSmartCard();
     // Searches one card slot's session for certificates and shows them; the window is
     // connected to cardSlot when one is shown. Messages are the English texts.
     void ReadSlotCertificates(CK_SLOT_ID cardSlot, CK_SESSION_HANDLE session,

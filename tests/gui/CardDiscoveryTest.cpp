@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "DialogTesting.h"
 #include "HolderCertificates.h"
 #include "KelvaneAppTest.h"
@@ -96,36 +97,6 @@ TEST_F(CardDiscoveryTest, ACardTakenOutLeavesTheWindowNotConnected)
     EXPECT_EQ(NewLogMessages().back(), "No smart card detected on your machine");
 }
 
-TEST_F(CardDiscoveryTest, ChoosingTheTabWithoutACardIsRefused)
-{
-    Start(ReaderStateText(kReaderA, ""));
-
-    wxTEST_DIALOG(
-        WindowAccess().ChooseTab(1), ExpectWarning("No smart card detected on your machine", [&] {
-            EXPECT_EQ(Count(NewLogMessages(), "No smart card detected on your machine"), 0);
-        }));
-
-    EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
-    EXPECT_EQ(NewLogMessages().back(), "No smart card detected on your machine");
-}
-
-TEST_F(CardDiscoveryTest, TwoCardsWithoutAPreferredReaderAreRefused)
-{
-    Start(ReaderStateText(kReaderA, HolderCardText()) +
-          ReaderStateText(kReaderB, HolderCardText()));
-    const std::string logLine = "Too many cards found on the system. Stopping the reading process";
-
-    wxTEST_DIALOG(WindowAccess().ClickConnect(),
-                  ExpectWarning("There are several cards inserted.\nEither leave only one card or "
-                                "choose the reader to use from the \"Settings\" menu",
-                                [&] { EXPECT_EQ(Count(NewLogMessages(), logLine), 0); }));
-
-    EXPECT_EQ(NewLogMessages().back(), logLine);
-    EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
-    EXPECT_EQ(CallCount("C_OpenSession"), 0);
-}
-
 TEST_F(CardDiscoveryTest, ThePreferredReaderChoosesAmongSeveralCards)
 {
     WriteSettingsFile(std::string("PreferedReader=") + kReaderB + "\n");
@@ -138,24 +109,6 @@ TEST_F(CardDiscoveryTest, ThePreferredReaderChoosesAmongSeveralCards)
     EXPECT_EQ(WindowAccess().StatusText(), wxString("Connected to \"") + kReaderB + "\"");
 }
 
-TEST_F(CardDiscoveryTest, ACardInAnotherReaderThanThePreferredOneIsNotRead)
-{
-    WriteSettingsFile(std::string("PreferedReader=") + kReaderB + "\n");
-    Start(ReaderStateText(kReaderA, HolderCardText()) + ReaderStateText(kReaderB, ""));
-    const std::string logLine =
-        std::string("No card has been found on the prefered reader \"") + kReaderB + "\"";
-
-    wxTEST_DIALOG(WindowAccess().ClickConnect(),
-                  ExpectWarning(wxString("No card has been found on the selected reader \"") +
-                                    kReaderB +
-                                    "\".\nPlease insert a card or change your favorite reader "
-                                    "in the \"Setting\" menu.",
-                                [&] { EXPECT_EQ(Count(NewLogMessages(), logLine), 0); }));
-
-    EXPECT_EQ(NewLogMessages().back(), logLine);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
-}
-
 TEST_F(CardDiscoveryTest, AReaderDescribedByBlanksHasAnEmptyName)
 {
     Start(ReaderStateText("", HolderCardText()));
@@ -166,38 +119,114 @@ TEST_F(CardDiscoveryTest, AReaderDescribedByBlanksHasAnEmptyName)
     EXPECT_EQ(WindowAccess().StatusText(), "Connected to \"\"");
 }
 
-struct SlotListFailure
+// A connect that is refused: what the user is told, in a box first and the log after it,
+// with the window left on the Welcome page and not connected.
+struct Refusal
 {
-    unsigned long nthSlotListCall; // counted from the connect
+    const char* name;
+    std::string state;
+    std::string preferredReader;
+    // Odd answers of the module, set just before the user acts.
+    void (*arrange)();
+    bool byTab;   // the user chooses the Card Information tab instead of pressing Connect
+    bool warning; // a warning box, else an error box
+    std::string box;
+    std::string logLine;
 };
 
-void PrintTo(const SlotListFailure& c, std::ostream* out)
+void PrintTo(const Refusal& c, std::ostream* out)
 {
-    *out << "slot list call " << c.nthSlotListCall;
+    *out << c.name;
 }
 
-class SlotListFailureTest : public CardDiscoveryTest,
-                            public ::testing::WithParamInterface<SlotListFailure>
+class RefusedConnectTest : public CardDiscoveryTest, public ::testing::WithParamInterface<Refusal>
 {
 };
 
-TEST_P(SlotListFailureTest, IsShownThenLoggedAndNothingIsRead)
+TEST_P(RefusedConnectTest, IsShownThenLoggedAndLeavesTheWindowNotConnected)
 {
-    Start(ReaderStateText(kReaderA, HolderCardText()));
-    // Before the slots with a card are listed, initialisation and the event poll list all.
-    sim_force_result("C_GetSlotList", GetParam().nthSlotListCall, CKR_DEVICE_ERROR);
-    const std::string logLine =
-        "Error \"CKR_DEVICE_ERROR\" occured while looking for inserted smart cards.";
+    const Refusal& refusal = GetParam();
+    if (!refusal.preferredReader.empty())
+        WriteSettingsFile("PreferedReader=" + refusal.preferredReader + "\n");
+    Start(refusal.state);
+    if (refusal.arrange)
+        refusal.arrange();
+    const auto act = [&] {
+        if (refusal.byTab)
+            WindowAccess().ChooseTab(1);
+        else
+            WindowAccess().ClickConnect();
+    };
+    const auto logLineNotYetWritten = [&] {
+        EXPECT_EQ(Count(NewLogMessages(), refusal.logLine), 0);
+    };
 
-    wxTEST_DIALOG(WindowAccess().ClickConnect(),
-                  ExpectError(logLine, [&] { EXPECT_EQ(Count(NewLogMessages(), logLine), 0); }));
+    if (refusal.warning)
+        wxTEST_DIALOG(act(), ExpectWarning(wxString::FromUTF8(refusal.box), logLineNotYetWritten));
+    else
+        wxTEST_DIALOG(act(), ExpectError(wxString::FromUTF8(refusal.box), logLineNotYetWritten));
 
-    EXPECT_EQ(NewLogMessages().back(), logLine);
+    ASSERT_FALSE(NewLogMessages().empty());
+    EXPECT_EQ(NewLogMessages().back(), refusal.logLine);
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().StatusText(), "Not connected");
     EXPECT_EQ(CallCount("C_OpenSession"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(CountThenList, SlotListFailureTest,
-                         ::testing::Values(SlotListFailure{3}, SlotListFailure{4}));
+const std::string kNoCard = "No smart card detected on your machine";
+
+std::string NotOnPreferredReaderBox(const std::string& reader)
+{
+    return "No card has been found on the selected reader \"" + reader +
+           "\".\nPlease insert a card or change your favorite reader in the \"Setting\" menu.";
+}
+
+std::string NotOnPreferredReaderLine(const std::string& reader)
+{
+    return "No card has been found on the prefered reader \"" + reader + "\"";
+}
+
+std::string SlotListError(const std::string& name)
+{
+    return "Error \"" + name + "\" occured while looking for inserted smart cards.";
+}
+
+// Before the slots with a card are listed, initialisation and the event poll list every slot:
+// the third slot-list call of a connect asks for the count, the fourth for the list.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedConnectTest,
+    ::testing::Values(
+        Refusal{"no card, by the tab", ReaderStateText(kReaderA, ""), "", nullptr, true, true,
+                kNoCard, kNoCard},
+        Refusal{"two cards and no preferred reader",
+                ReaderStateText(kReaderA, HolderCardText()) +
+                    ReaderStateText(kReaderB, HolderCardText()),
+                "", nullptr, false, true,
+                "There are several cards inserted.\nEither leave only one card or choose the "
+                "reader to use from the \"Settings\" menu",
+                "Too many cards found on the system. Stopping the reading process"},
+        Refusal{"the card in another reader than the preferred one",
+                ReaderStateText(kReaderA, HolderCardText()) + ReaderStateText(kReaderB, ""),
+                kReaderB, nullptr, false, true, NotOnPreferredReaderBox(kReaderB),
+                NotOnPreferredReaderLine(kReaderB)},
+        Refusal{"counting the cards fails", ReaderStateText(kReaderA, HolderCardText()), "",
+                [] { sim_force_result("C_GetSlotList", 3, CKR_DEVICE_ERROR); }, false, false,
+                SlotListError("CKR_DEVICE_ERROR"), SlotListError("CKR_DEVICE_ERROR")},
+        Refusal{"listing the cards fails", ReaderStateText(kReaderA, HolderCardText()), "",
+                [] { sim_force_result("C_GetSlotList", 4, CKR_DEVICE_ERROR); }, false, false,
+                SlotListError("CKR_DEVICE_ERROR"), SlotListError("CKR_DEVICE_ERROR")},
+        // A count that no memory can hold is a failure to list, never a crash.
+        Refusal{"a count too large to allocate", ReaderStateText(kReaderA, HolderCardText()), "",
+                [] { sim_force_count("C_GetSlotList", 3, ~CK_ULONG{0}); }, false, false,
+                SlotListError("CKR_HOST_MEMORY"), SlotListError("CKR_HOST_MEMORY")},
+        // The card went between counting and listing.
+        Refusal{"an empty list after a count", ReaderStateText(kReaderA, HolderCardText()), "",
+                [] { sim_force_count("C_GetSlotList", 4, 0); }, false, true, kNoCard, kNoCard},
+        Refusal{"an empty list after a count, with a preferred reader",
+                ReaderStateText(kReaderA, HolderCardText()), kReaderA,
+                [] { sim_force_count("C_GetSlotList", 4, 0); }, false, true,
+                NotOnPreferredReaderBox(kReaderA), NotOnPreferredReaderLine(kReaderA)}),
+    NameOfCase());
 
 } // namespace

@@ -227,6 +227,61 @@ TEST_F(CardReadingTest, APin1ApplicationThatCannotBeOpenedStopsTheReading)
     ExpectEverySessionClosed();
 }
 
+TEST_F(CardReadingTest, AnUnreadableSignatureTokenLabelIsPassedOverInSilence)
+{
+    StartWithModuleReady();
+    // The first token information belongs to the card's first slot, the second to PIN2's.
+    sim_force_result("C_GetTokenInfo", 2, CKR_DEVICE_ERROR);
+
+    WindowAccess().ClickConnect();
+
+    const std::vector<std::string> log = CardReadingLines(NewLogMessages());
+    EXPECT_EQ(Count(log, "Token Label = Smilškalne (Signature PIN)"), 0);
+    EXPECT_EQ(Count(log, "Parsing 1 certificates found on signature slot."), 1);
+    EXPECT_EQ(WindowAccess().Page(CertificatePage::Signature).fields[0]->GetValue(),
+              wxString::FromUTF8("Dārta"));
+    ExpectEverySessionClosed();
+}
+
+TEST_F(CardReadingTest, ASearchThatCannotStartFindsNothingAndAsksNoFurther)
+{
+    StartWithModuleReady();
+    sim_force_result("C_FindObjectsInit", 1, CKR_DEVICE_ERROR);
+    const std::string warning = "No Authentication or Ciphering certificate found on the card";
+
+    wxTEST_DIALOG(WindowAccess().ClickConnect(), ExpectWarning(warning));
+
+    // The refused search gets no C_FindObjects and no C_FindObjectsFinal; the signature
+    // application is still read and connects the card.
+    const std::vector<std::string> functions = JournalFunctions();
+    const auto firstClose = std::find(functions.begin(), functions.end(), "C_CloseSession");
+    EXPECT_EQ(std::count(functions.begin(), firstClose, "C_FindObjects"), 0);
+    EXPECT_EQ(std::count(functions.begin(), firstClose, "C_FindObjectsFinal"), 0);
+    EXPECT_EQ(Count(NewLogMessages(), warning), 1);
+    EXPECT_EQ(Count(NewLogMessages(), "Parsing 1 certificates found on signature slot."), 1);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    ExpectEverySessionClosed();
+}
+
+TEST_F(CardReadingTest, ASearchFailingPartWayKeepsWhatItFound)
+{
+    StartWithModuleReady();
+    // The first object comes; asking for the second fails.
+    sim_force_result("C_FindObjects", 2, CKR_DEVICE_ERROR);
+
+    WindowAccess().ClickConnect();
+
+    EXPECT_EQ(Count(NewLogMessages(), "Parsing 1 certificates found on authentication/ciphering "
+                                      "slot."),
+              1);
+    EXPECT_EQ(WindowAccess().Page(CertificatePage::Authentication).fields[0]->GetValue(),
+              wxString::FromUTF8("Dārta"));
+    EXPECT_EQ(WindowAccess().Page(CertificatePage::Ciphering).fields[0]->GetValue(), "");
+    // The search is still finished off.
+    EXPECT_EQ(CallCount("C_FindObjectsFinal"), 2);
+    ExpectEverySessionClosed();
+}
+
 struct InformationFailure
 {
     const char* function;

@@ -382,6 +382,9 @@ TEST_F(CertificateParsingTest, AnUnreadableValueIsReportedAndTheOthersAreStillSh
         const char* name;
         // Sets up the middle certificate object so that it cannot be read; its handle.
         std::function<CK_OBJECT_HANDLE()> unreadable;
+        // How often the module is asked about it: a length that no buffer holds is never
+        // followed by a request to fill one.
+        int requests;
     };
     const Case cases[] = {
         {"length refused",
@@ -389,14 +392,41 @@ TEST_F(CertificateParsingTest, AnUnreadableValueIsReportedAndTheOthersAreStillSh
              // The first certificate takes two calls, so the third asks for this length.
              sim_force_result("C_GetAttributeValue", 3, CKR_DEVICE_ERROR);
              return Put(Holder(Purpose::SmimeSigning, "Juris", "Kalns"));
-         }},
+         },
+         1},
         {"value refused",
          [&] {
              sim_force_result("C_GetAttributeValue", 4, CKR_DEVICE_ERROR);
              return Put(Holder(Purpose::SmimeSigning, "Juris", "Kalns"));
-         }},
-        {"empty value", [&] { return PutValue({}); }},
-        {"no such object", [&] { return static_cast<CK_OBJECT_HANDLE>(0x7EADBEEF); }},
+         },
+         2},
+        {"empty value", [&] { return PutValue({}); }, 1},
+        // Lengths that no buffer can hold, or that would wrap the room the buffer is given.
+        {"length wrapping the buffer size",
+         [&] {
+             sim_force_count("C_GetAttributeValue", 3, ~CK_ULONG{0} - 1000);
+             return Put(Holder(Purpose::SmimeSigning, "Juris", "Kalns"));
+         },
+         1},
+        {"length unavailable with CKR_OK",
+         [&] {
+             sim_force_count("C_GetAttributeValue", 3, CK_UNAVAILABLE_INFORMATION);
+             return Put(Holder(Purpose::SmimeSigning, "Juris", "Kalns"));
+         },
+         1},
+        {"length one below the unavailable mark",
+         [&] {
+             sim_force_count("C_GetAttributeValue", 3, ~CK_ULONG{0} - 1);
+             return Put(Holder(Purpose::SmimeSigning, "Juris", "Kalns"));
+         },
+         1},
+        {"length too large to allocate",
+         [&] {
+             sim_force_count("C_GetAttributeValue", 3, CK_ULONG{1} << 50);
+             return Put(Holder(Purpose::SmimeSigning, "Juris", "Kalns"));
+         },
+         1},
+        {"no such object", [&] { return static_cast<CK_OBJECT_HANDLE>(0x7EADBEEF); }, 1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -408,6 +438,7 @@ TEST_F(CertificateParsingTest, AnUnreadableValueIsReportedAndTheOthersAreStillSh
         const Handles handles = {
             first, middle, Put(Holder(Purpose::SmimeEncryption, "Ilze", "Vilks"), &ciphering)};
         MarkLog();
+        sim_journal_clear();
 
         bool shown = false;
         wxTEST_DIALOG(
@@ -425,6 +456,10 @@ TEST_F(CertificateParsingTest, AnUnreadableValueIsReportedAndTheOthersAreStillSh
                   Concat({ShownLines("\tAuthentication certificate found", "Anna Ozola"),
                           ShownLines("\tCiphering certificate found", "Ilze Vilks"),
                           {"Parsing OK"}}));
+        int requests = 0;
+        for (const SimCallRecord& call : Journal())
+            requests += call.object == middle;
+        EXPECT_EQ(requests, test.requests);
     }
 }
 

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
 #include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "DialogTesting.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
@@ -81,30 +84,57 @@ TEST_F(ModuleLoadingTest, ALaterConnectInitialisesSilently)
     EXPECT_EQ(CallCount("C_GetFunctionList"), 0);
 }
 
-TEST_F(ModuleLoadingTest, AMissingModuleFileIsReportedAndTriedAgainNextTime)
+class LoadFailureTest;
+
+// One way for the module not to load: what sits at its path or what the module answers.
+struct LoadFailure
 {
-    RemoveModuleFile();
+    const char* name;
+    // Puts the failure in place; the fixture's helpers are at hand.
+    void (*arrange)(LoadFailureTest& test);
+    // The box's text and the log line written before it.
+    std::string box;
+    std::string logLine;
+    // Whether the module was opened before the failure came to light.
+    bool opened;
+};
+
+void PrintTo(const LoadFailure& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LoadFailureTest : public ModuleLoadingTest, public ::testing::WithParamInterface<LoadFailure>
+{
+public:
+    using ModuleLoadingTest::Home;
+    using ModuleLoadingTest::RemoveModuleFile;
+    using ModuleLoadingTest::UseModuleFile;
+};
+
+TEST_P(LoadFailureTest, IsLoggedThenShownAndTriedAgainFromTheStartNextTime)
+{
+    GetParam().arrange(*this);
     if (ModulePathAlreadyUsed())
         GTEST_SKIP() << "the module path was opened earlier in this process; run this test in "
                         "a process of its own, as ctest does";
-    const std::string logLine =
-        "Failed to load " + kModulePath + ". Error \"No such file or directory\"";
 
     MainWindowTestAccess window(Window());
-    wxTEST_DIALOG(window.ClickConnect(),
-                  ExpectError("The PKCS#11 module couldn't be loaded. Please check your "
-                              "installation.\nError No such file or directory",
-                              [&] { EXPECT_TRUE(Contains(NewLogMessages(), logLine)); }));
+    wxTEST_DIALOG(window.ClickConnect(), ExpectError(GetParam().box, [&] {
+                      EXPECT_TRUE(Contains(NewLogMessages(), GetParam().logLine));
+                  }));
 
+    const std::vector<std::string> log = NewLogMessages();
+    EXPECT_EQ(Contains(log, kModulePath + " loaded OK"), GetParam().opened);
+    EXPECT_FALSE(Contains(log, "CCryptoki object created successfully"));
     EXPECT_FALSE(Loaded());
     EXPECT_EQ(window.MainNotebook()->GetSelection(), 0);
-    // The toolkit adds the dynamic linker's own words.
-    const std::vector<std::string> log = NewLogMessages();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
-        return line.rfind("Error: ", 0) == 0 &&
-               line.find("cannot open shared object file") != std::string::npos;
-    }));
+    EXPECT_EQ(CallCount("C_Initialize"), 0);
+    // Nothing of the failed attempt is kept: an unusable library is unloaded again.
+    EXPECT_EQ(dlopen(kModulePath.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr)
+        << "the library is still loaded";
 
+    // With a working module in place, the next connect starts over and succeeds.
     UseSimulatedMiddleware();
     MarkLog();
     window.ClickConnect();
@@ -112,63 +142,64 @@ TEST_F(ModuleLoadingTest, AMissingModuleFileIsReportedAndTriedAgainNextTime)
     EXPECT_EQ(NewLogMessages().at(0), kModulePath + " loaded OK");
 }
 
-TEST_F(ModuleLoadingTest, AFileThatIsNoLibraryIsNeverReportedAsSuccess)
+const std::string kCannotLoad =
+    "The PKCS#11 module couldn't be loaded. Please check your installation.\nError ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LoadFailureTest,
+    ::testing::Values(
+        LoadFailure{"no file at the path", [](LoadFailureTest& test) { test.RemoveModuleFile(); },
+                    kCannotLoad + "No such file or directory",
+                    "Failed to load " + kModulePath + ". Error \"No such file or directory\"",
+                    false},
+        // The dynamic linker may leave errno at 0 for a file it cannot use; the message
+        // must still say what is wrong rather than "Success".
+        LoadFailure{"a file that is no library",
+                    [](LoadFailureTest& test) {
+                        const std::string notALibrary = test.Home() + "/not-a-library.so";
+                        std::ofstream(notALibrary) << "this is a text file\n";
+                        test.UseModuleFile(notALibrary);
+                    },
+                    kCannotLoad + "Exec format error",
+                    "Failed to load " + kModulePath + ". Error \"Exec format error\"", false},
+        LoadFailure{
+            "a library without the entry point",
+            [](LoadFailureTest& test) { test.UseModuleFile(KELVANE_NO_ENTRY_POINT_LIBRARY); },
+            "\"C_GetFunctionList\" Entry point missing from the PKCS#11 dll. Please check "
+            "your installation.",
+            "Unexpected fatal error : Entry point \"C_GetFunctionList\" not found on " +
+                kModulePath,
+            true},
+        LoadFailure{"a vendor-defined answer of C_GetFunctionList",
+                    [](LoadFailureTest&) { sim_force_result("C_GetFunctionList", 1, 0x80000A1F); },
+                    "C_GetFunctionList failed with error 0x80000A1F. Please check your "
+                    "installation.",
+                    "Unexpected fatal error : \"C_GetFunctionList\" failed with error 0x80000A1F.",
+                    true},
+        // A yes without a list is no more usable than a no; it is told with the answer given.
+        LoadFailure{"C_GetFunctionList answering OK without a list",
+                    [](LoadFailureTest&) { sim_force_null_function_list(1); },
+                    "C_GetFunctionList failed with error No error. Please check your "
+                    "installation.",
+                    "Unexpected fatal error : \"C_GetFunctionList\" failed with error No error.",
+                    true}),
+    NameOfCase());
+
+TEST_F(ModuleLoadingTest, TheToolkitAddsTheDynamicLinkersWordsToTheLog)
 {
-    // The dynamic linker may leave errno at 0 for a file it cannot use; the message must
-    // still say what is wrong rather than "Success".
-    const std::string notALibrary = Home() + "/not-a-library.so";
-    std::ofstream(notALibrary) << "this is a text file\n";
-    UseModuleFile(notALibrary);
+    RemoveModuleFile();
     if (ModulePathAlreadyUsed())
         GTEST_SKIP() << "the module path was opened earlier in this process; run this test in "
                         "a process of its own, as ctest does";
 
     wxTEST_DIALOG(MainWindowTestAccess(Window()).ClickConnect(),
-                  ExpectError("The PKCS#11 module couldn't be loaded. Please check your "
-                              "installation.\nError Exec format error"));
-    EXPECT_TRUE(Contains(NewLogMessages(),
-                         "Failed to load " + kModulePath + ". Error \"Exec format error\""));
-    EXPECT_FALSE(Loaded());
-}
+                  ExpectError(kCannotLoad + "No such file or directory"));
 
-TEST_F(ModuleLoadingTest, ALibraryWithoutTheEntryPointIsUnloadedAgain)
-{
-    UseModuleFile(KELVANE_NO_ENTRY_POINT_LIBRARY);
-    if (ModulePathAlreadyUsed())
-        GTEST_SKIP() << "the module path was opened earlier in this process; run this test in "
-                        "a process of its own, as ctest does";
-    const std::string logLine =
-        "Unexpected fatal error : Entry point \"C_GetFunctionList\" not found on " + kModulePath;
-
-    wxTEST_DIALOG(MainWindowTestAccess(Window()).ClickConnect(),
-                  ExpectError("\"C_GetFunctionList\" Entry point missing from the PKCS#11 dll. "
-                              "Please check your installation.",
-                              [&] { EXPECT_TRUE(Contains(NewLogMessages(), logLine)); }));
-
-    EXPECT_FALSE(Loaded());
-    EXPECT_EQ(dlopen(KELVANE_NO_ENTRY_POINT_LIBRARY, RTLD_LAZY | RTLD_NOLOAD), nullptr)
-        << "the library is still loaded";
-    EXPECT_EQ(NewLogMessages().at(0), kModulePath + " loaded OK");
-}
-
-TEST_F(ModuleLoadingTest, AVendorResultOfGetFunctionListIsShownInHexadecimal)
-{
-    sim_force_result("C_GetFunctionList", 1, 0x80000A1F);
-    const std::string logLine =
-        "Unexpected fatal error : \"C_GetFunctionList\" failed with error 0x80000A1F.";
-
-    MainWindowTestAccess window(Window());
-    wxTEST_DIALOG(window.ClickConnect(),
-                  ExpectError("C_GetFunctionList failed with error 0x80000A1F. Please check your "
-                              "installation.",
-                              [&] { EXPECT_TRUE(Contains(NewLogMessages(), logLine)); }));
-    EXPECT_FALSE(Loaded());
-    EXPECT_EQ(CallCount("C_Initialize"), 0);
-
-    // Nothing of the failed load is kept: the next connect starts from the beginning.
-    window.ClickConnect();
-    EXPECT_TRUE(Loaded());
-    EXPECT_EQ(CallCount("C_GetFunctionList"), 2);
+    const std::vector<std::string> log = NewLogMessages();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("Error: ", 0) == 0 &&
+               line.find("cannot open shared object file") != std::string::npos;
+    }));
 }
 
 TEST_F(ModuleLoadingTest, AFailingInitialisationIsReportedAndRetriedWithoutReloading)
