@@ -34,6 +34,9 @@ public:
     // The function-list wrapper of the loaded module, or null before the first card use.
     CCryptoki* GetCryptoki() const { return m_cryptoki; }
 
+    // Whether the middleware's module is loaded right now.
+    bool IsModuleLoaded() const { return m_pkcs11Library.IsLoaded(); }
+
     // Full path of the activity log file.
     const wxString& GetLogFileName() const { return m_logFileName; }
 

@@ -119,6 +119,57 @@ TEST_F(CardDiscoveryTest, AReaderDescribedByBlanksHasAnEmptyName)
     EXPECT_EQ(WindowAccess().StatusText(), "Connected to \"\"");
 }
 
+TEST_F(CardDiscoveryTest, AnEventInAnotherReaderKeepsTheConnection)
+{
+    Start(ReaderStateText(kReaderA, HolderCardText()) + ReaderStateText(kReaderB, ""));
+    WindowAccess().ClickConnect();
+    ASSERT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    WindowAccess().ChooseTab(0);
+    MarkLog();
+
+    // A second card arrives in the other reader: its slots report events, the connected
+    // slot does not.
+    ASSERT_EQ(sim_insert_card(1, HolderCardText().c_str()), 0) << sim_last_error();
+    WindowAccess().ClickConnect();
+
+    EXPECT_EQ(Count(NewLogMessages(), kReadingLine), 0);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 1);
+}
+
+TEST_F(CardDiscoveryTest, AConnectionThroughThePreferredReaderIsKept)
+{
+    WriteSettingsFile(std::string("PreferedReader=") + kReaderB + "\n");
+    Start(ReaderStateText(kReaderA, HolderCardText()) +
+          ReaderStateText(kReaderB, HolderCardText()));
+    WindowAccess().ClickConnect();
+    ASSERT_EQ(WindowAccess().ConnectedSlot(), 3u);
+    WindowAccess().ChooseTab(0);
+    MarkLog();
+
+    WindowAccess().ClickConnect();
+
+    EXPECT_EQ(Count(NewLogMessages(), kReadingLine), 0);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 3u);
+}
+
+TEST_F(CardDiscoveryTest, AConnectionThroughAnotherThanThePreferredReaderIsDropped)
+{
+    Start(ReaderStateText(kReaderA, HolderCardText()) + ReaderStateText(kReaderB, ""));
+    WindowAccess().ClickConnect();
+    ASSERT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    WindowAccess().ChooseTab(0);
+    WindowAccess().SetPreferredReader(kReaderB);
+    ASSERT_EQ(sim_insert_card(1, HolderCardText().c_str()), 0) << sim_last_error();
+    MarkLog();
+
+    WindowAccess().ClickConnect();
+
+    EXPECT_EQ(Count(NewLogMessages(), kReadingLine), 1);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 3u);
+    EXPECT_EQ(WindowAccess().StatusText(), wxString("Connected to \"") + kReaderB + "\"");
+}
+
 // A connect that is refused: what the user is told, in a box first and the log after it,
 // with the window left on the Welcome page and not connected.
 struct Refusal
@@ -161,10 +212,11 @@ TEST_P(RefusedConnectTest, IsShownThenLoggedAndLeavesTheWindowNotConnected)
         EXPECT_EQ(Count(NewLogMessages(), refusal.logLine), 0);
     };
 
-    if (refusal.warning)
+    if (refusal.warning) {
         wxTEST_DIALOG(act(), ExpectWarning(wxString::FromUTF8(refusal.box), logLineNotYetWritten));
-    else
+    } else {
         wxTEST_DIALOG(act(), ExpectError(wxString::FromUTF8(refusal.box), logLineNotYetWritten));
+    }
 
     ASSERT_FALSE(NewLogMessages().empty());
     EXPECT_EQ(NewLogMessages().back(), refusal.logLine);

@@ -1,6 +1,7 @@
 // Start-up and shut-down as a user meets them: the log lines of a run, the settings file it
 // leaves, the display language chosen on a first start, and a run without a log.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -11,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/log.h>
+
 #include "KelvaneAppTest.h"
+#include "MainWindowAccess.h"
+#include "SimulatedCard.h"
+#include "ToolkitLog.h"
+#include "app/MyApp.h"
 
 namespace {
 
@@ -163,6 +170,82 @@ TEST_F(StartupTest, AMissingLogFolderIsCreated)
 
     EXPECT_TRUE(std::filesystem::is_directory(Home() + "/.Kelvane-data"));
     EXPECT_EQ(LogMessages().size(), 4u);
+}
+
+TEST_F(StartupTest, ADamagedSettingsFileStartsWithTheDefaultsWithoutABox)
+{
+    const char damaged[] = "\xff\xfe\x00garbage\n[Languages\nSelected\n==\n[[]]\n";
+    WriteSettingsFile(std::string(damaged, sizeof damaged - 1));
+
+    ASSERT_TRUE(StartKelvane());
+
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{kBanner, "Kelvane started",
+                                                       "Initial GUI language = English (U.S.)",
+                                                       "No Prefered Reader"}));
+    EXPECT_TRUE(Window().IsShown());
+}
+
+TEST_F(StartupTest, TheToolkitsWarningsStayOutOfTheLogAndItsErrorsGoIn)
+{
+    ASSERT_TRUE(StartKelvane());
+    MarkLog();
+
+    LogAsToolkitWarning("a toolkit warning");
+    LogAsToolkitError("a toolkit error");
+
+    EXPECT_EQ(NewLogMessages(), std::vector<std::string>{"Error: a toolkit error"});
+}
+
+// Passes every record on to the program's own log target and notes, for each message, how
+// many calls the middleware had received and whether its module was loaded at that moment.
+class ExitWitnessLog : public wxLog
+{
+public:
+    struct Moment
+    {
+        std::string message;
+        std::size_t moduleCalls;
+        bool moduleLoaded;
+    };
+
+    ExitWitnessLog(wxLog* programTarget, std::vector<Moment>& moments)
+        : m_programTarget(programTarget), m_moments(moments)
+    {}
+    ~ExitWitnessLog() override { delete m_programTarget; }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message,
+                     const wxLogRecordInfo& info) override
+    {
+        m_moments.push_back(
+            {message.utf8_string(), sim_journal_size(), wxGetApp().IsModuleLoaded()});
+        m_programTarget->LogRecord(level, message, info);
+    }
+
+private:
+    wxLog* m_programTarget;
+    std::vector<Moment>& m_moments;
+};
+
+TEST_F(StartupTest, AtExitTheModuleIsFinalisedAndUnloadedBeforeTheExitLine)
+{
+    ASSERT_TRUE(StartKelvane());
+    MainWindowTestAccess(Window()).ClickConnect();
+    sim_journal_clear();
+    std::vector<ExitWitnessLog::Moment> moments;
+    wxLog::SetActiveTarget(new ExitWitnessLog(wxLog::GetActiveTarget(), moments));
+
+    ExitKelvane();
+
+    const auto exited = std::find_if(moments.begin(), moments.end(), [](const auto& moment) {
+        return moment.message == "Kelvane exited";
+    });
+    ASSERT_NE(exited, moments.end());
+    EXPECT_EQ(JournalFunctions(), std::vector<std::string>{"C_Finalize"});
+    EXPECT_EQ(exited->moduleCalls, 1u) << "C_Finalize had not been called when the exit was logged";
+    EXPECT_FALSE(exited->moduleLoaded);
+    EXPECT_FALSE(App().IsModuleLoaded());
+    EXPECT_EQ(App().GetCryptoki(), nullptr);
 }
 
 } // namespace

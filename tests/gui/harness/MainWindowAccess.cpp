@@ -75,6 +75,11 @@ void MainWindowTestAccess::SetConnectedSlot(CK_SLOT_ID slot)
     m_frame.m_connectedSlot = slot;
 }
 
+void MainWindowTestAccess::SetPreferredReader(const wxString& reader)
+{
+    m_frame.m_preferredReader = reader;
+}
+
 const wxMemoryBuffer& MainWindowTestAccess::CertificateBuffer(CertificatePage page) const
 {
     return *m_frame.PageControls(KindOf(page))->certificate;

@@ -45,6 +45,8 @@ public:
     wxString StatusText() const;
     CK_SLOT_ID ConnectedSlot() const;
     void SetConnectedSlot(CK_SLOT_ID slot);
+    // What choosing a reader in Settings > Card Reader leaves behind, without the dialog.
+    void SetPreferredReader(const wxString& reader);
     const wxMemoryBuffer& CertificateBuffer(CertificatePage page) const;
     CK_FUNCTION_LIST_PTR Module() const;
 
