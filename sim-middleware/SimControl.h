@@ -122,6 +122,16 @@ SIM_API int sim_add_certificate(CK_SLOT_ID slot, const char* label, const unsign
  * C_GetFunctionList too. */
 SIM_API int sim_force_result(const char* function, unsigned long nth_call, CK_RV result);
 
+/* The nth call of C_GetFunctionList from now on answers CKR_OK and writes a null list
+ * pointer. */
+SIM_API int sim_force_null_function_list(unsigned long nth_call);
+
+/* The nth call of the function from now on answers CKR_OK and reports count without doing
+ * anything else. C_GetSlotList sets *pulCount = count and writes no slot (a null pulCount
+ * is left alone); C_GetAttributeValue sets the first template entry's ulValueLen = count
+ * and writes no byte. Any other function is refused. */
+SIM_API int sim_force_count(const char* function, unsigned long nth_call, CK_ULONG count);
+
 /* ---- Journal ----------------------------------------------------------------------- */
 
 /* Fields a call does not have hold SIM_NOT_APPLICABLE. */
@@ -147,7 +157,7 @@ typedef struct SimCallRecord
     CK_ATTRIBUTE_TYPE attribute_types[SIM_RECORDED_ATTRIBUTES];
     CK_ULONG attribute_lengths[SIM_RECORDED_ATTRIBUTES]; /* ulValueLen as passed in */
     CK_RV result;
-    int forced;              /* 1 when sim_force_result chose the result */
+    int forced;              /* 1 when a sim_force_... function chose the answer */
     unsigned long thread_id; /* kernel thread id of the caller (gettid) */
 } SimCallRecord;
 
