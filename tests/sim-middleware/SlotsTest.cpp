@@ -32,7 +32,7 @@ TEST_F(SlotsTest, TextFieldsAreBlankPaddedUtf8WithoutTerminator)
 
     const CK_TOKEN_INFO token = TokenInfo(2);
     const std::string label = "Smilškalne (Signature PIN)";
-    ASSERT_EQ(label.size(), 26u); // ē, ņ and š take two bytes each
+    ASSERT_EQ(label.size(), 27u); // š takes two bytes
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(token.label), 32),
               label + std::string(32 - label.size(), ' '));
 }
