@@ -76,6 +76,19 @@ Reader* FindPinpadReader(World& world, int index, std::string& error)
     return &reader;
 }
 
+bool SetKeypadHeld(int reader, bool held, std::string& error)
+{
+    return Simulator::Instance().Edit(
+        [&](World& world, std::string& reason) {
+            Reader* pinpad = FindPinpadReader(world, reader, reason);
+            if (pinpad != nullptr) {
+                pinpad->keypadHeld = held;
+            }
+            return pinpad != nullptr;
+        },
+        error);
+}
+
 // The function named for a forced answer, with the call counted from 1.
 std::optional<FunctionId> ForcedCall(const char* function, unsigned long nthCall,
                                      std::string& error)
@@ -356,6 +369,16 @@ SIM_API int sim_set_keypad_delay(int reader, unsigned long milliseconds)
             },
             error);
     });
+}
+
+SIM_API int sim_hold_keypad(int reader)
+{
+    return Control([&](std::string& error) { return SetKeypadHeld(reader, true, error); });
+}
+
+SIM_API int sim_release_keypad(int reader)
+{
+    return Control([&](std::string& error) { return SetKeypadHeld(reader, false, error); });
 }
 
 SIM_API int sim_keypad_prompting(int reader)

@@ -269,14 +269,18 @@ TEST_F(ControlTest, JournalNamesTheThreadOfEachCall)
 TEST_F(ControlTest, TwoCallsAtOnceRaiseTheOverlapFlagForGood)
 {
     LoadState(kTwoReaderState);
-    ASSERT_EQ(sim_set_keypad_delay(1, 300), 0);
     ASSERT_EQ(sim_queue_keypad(1, SIM_KEYPAD_DIGITS, "1234", nullptr), 0);
     const CK_SESSION_HANDLE session = OpenSession(3, false);
-    std::thread pinpad([&] { m_p11->C_Login(session, CKU_USER, nullptr, 0); });
-    ASSERT_TRUE(WaitUntil([] { return sim_keypad_prompting(1) == 1; }));
+    ASSERT_EQ(sim_hold_keypad(1), 0);
+    CK_RV login = CKR_GENERAL_ERROR;
+    std::thread pinpad([&] { login = m_p11->C_Login(session, CKU_USER, nullptr, 0); });
+    // The login waits at the gate; the slot list is asked for meanwhile.
+    EXPECT_TRUE(WaitUntil([] { return sim_keypad_prompting(1) == 1; }));
     CK_ULONG count = 0;
     EXPECT_EQ(m_p11->C_GetSlotList(CK_FALSE, nullptr, &count), CKR_OK);
+    ASSERT_EQ(sim_release_keypad(1), 0);
     pinpad.join();
+    EXPECT_EQ(login, CKR_OK);
 
     EXPECT_EQ(sim_overlap_detected(), 1);
     // The journal keeps entry order: the login started first and ended last.
@@ -294,7 +298,6 @@ TEST_F(ControlTest, TwoCallsAtOnceRaiseTheOverlapFlagForGood)
 TEST_F(ControlTest, CallsTakingTurnsFromTwoThreadsDoNotOverlap)
 {
     LoadState(kTwoReaderState);
-    ASSERT_EQ(sim_set_keypad_delay(1, 50), 0);
     ASSERT_EQ(sim_queue_keypad(1, SIM_KEYPAD_DIGITS, "1234", "5678"), 0);
     const CK_SESSION_HANDLE session = OpenSession(3, true);
     // The hand-over the program makes: the worker makes the blocking call, the main thread
