@@ -78,6 +78,8 @@ struct Reader
     std::optional<Card> card;
     std::deque<KeypadEntry> keypad;
     std::chrono::milliseconds keypadDelay{0};
+    // While held, a keypad entry does not complete: tests decide when the holder is done.
+    bool keypadHeld = false;
 
     CK_SLOT_ID SlotCount() const { return placeholder ? 1 : 2; }
 };

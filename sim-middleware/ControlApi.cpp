@@ -76,6 +76,35 @@ Reader* FindPinpadReader(World& world, int index, std::string& error)
     return &reader;
 }
 
+bool SetKeypadHeld(int reader, bool held, std::string& error)
+{
+    return Simulator::Instance().Edit(
+        [&](World& world, std::string& reason) {
+            Reader* pinpad = FindPinpadReader(world, reader, reason);
+            if (pinpad != nullptr) {
+                pinpad->keypadHeld = held;
+            }
+            return pinpad != nullptr;
+        },
+        error);
+}
+
+// The function named for a forced answer, with the call counted from 1.
+std::optional<FunctionId> ForcedCall(const char* function, unsigned long nthCall,
+                                     std::string& error)
+{
+    const auto id = function != nullptr ? FindFunction(function) : std::nullopt;
+    if (!id) {
+        error = "unknown function '" + std::string(function != nullptr ? function : "") + "'";
+        return std::nullopt;
+    }
+    if (nthCall == 0) {
+        error = "calls are counted from 1";
+        return std::nullopt;
+    }
+    return id;
+}
+
 bool LoadWorld(std::optional<World> world, std::string& error)
 {
     return world && Simulator::Instance().Load(std::move(*world), error);
@@ -342,6 +371,16 @@ SIM_API int sim_set_keypad_delay(int reader, unsigned long milliseconds)
     });
 }
 
+SIM_API int sim_hold_keypad(int reader)
+{
+    return Control([&](std::string& error) { return SetKeypadHeld(reader, true, error); });
+}
+
+SIM_API int sim_release_keypad(int reader)
+{
+    return Control([&](std::string& error) { return SetKeypadHeld(reader, false, error); });
+}
+
 SIM_API int sim_keypad_prompting(int reader)
 {
     std::optional<bool> prompting;
@@ -402,16 +441,40 @@ SIM_API int sim_add_certificate(CK_SLOT_ID slot, const char* label, const unsign
 SIM_API int sim_force_result(const char* function, unsigned long nth_call, CK_RV result)
 {
     return Control([&](std::string& error) {
-        const auto id = function != nullptr ? FindFunction(function) : std::nullopt;
+        const auto id = ForcedCall(function, nth_call, error);
+        if (id) {
+            ForcedResults::Instance().Add(*id, nth_call,
+                                          ForcedAnswer{ForcedAnswer::Kind::Result, result, 0});
+        }
+        return id.has_value();
+    });
+}
+
+SIM_API int sim_force_null_function_list(unsigned long nth_call)
+{
+    return Control([&](std::string& error) {
+        const auto id = ForcedCall("C_GetFunctionList", nth_call, error);
+        if (id) {
+            ForcedResults::Instance().Add(
+                *id, nth_call, ForcedAnswer{ForcedAnswer::Kind::NullFunctionList, CKR_OK, 0});
+        }
+        return id.has_value();
+    });
+}
+
+SIM_API int sim_force_count(const char* function, unsigned long nth_call, CK_ULONG count)
+{
+    return Control([&](std::string& error) {
+        const auto id = ForcedCall(function, nth_call, error);
         if (!id) {
-            error = "unknown function '" + std::string(function != nullptr ? function : "") + "'";
             return false;
         }
-        if (nth_call == 0) {
-            error = "calls are counted from 1";
+        if (*id != FunctionId::GetSlotList && *id != FunctionId::GetAttributeValue) {
+            error = "only C_GetSlotList and C_GetAttributeValue report a count that can be forced";
             return false;
         }
-        ForcedResults::Instance().Add(*id, nth_call, result);
+        ForcedResults::Instance().Add(*id, nth_call,
+                                      ForcedAnswer{ForcedAnswer::Kind::Count, CKR_OK, count});
         return true;
     });
 }

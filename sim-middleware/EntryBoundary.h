@@ -8,23 +8,33 @@
 #include <p11-kit/pkcs11.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace sim {
 
+// What a call whose answer was forced does by default: it answers the forced result and
+// touches no argument.
+inline CK_RV AnswerForced(const ForcedAnswer& answer, SimCallRecord&)
+{
+    return answer.result;
+}
+
 // What every entry point of the module does around its work: it counts itself as a call
-// in flight (so overlapping calls are noticed), answers a forced result instead of
-// working when a test asked for one, keeps any C++ exception from crossing into the
-// caller (CKR_GENERAL_ERROR instead), and files the call in the journal. The body gets the
-// journal record to fill in with what it was given and what it gave back.
-template <typename Body> CK_RV GuardedCall(FunctionId function, Body&& body) noexcept
+// in flight (so overlapping calls are noticed), gives a forced answer instead of working
+// when a test asked for one, keeps any C++ exception from crossing into the caller
+// (CKR_GENERAL_ERROR instead), and files the call in the journal. The body gets the
+// journal record to fill in with what it was given and what it gave back; so does
+// answerForced, which the few functions that can be forced to more than a result bring.
+template <typename Body, typename Forced>
+CK_RV GuardedCall(FunctionId function, Body&& body, Forced&& answerForced) noexcept
 {
     const InFlightCall inFlight;
     SimCallRecord record{};
     try {
         record = CallJournal::Instance().Open(function);
         if (const auto forced = ForcedResults::Instance().TakeForCall(function)) {
-            record.result = *forced;
             record.forced = 1;
+            record.result = answerForced(*forced, record);
         } else {
             record.result = body(record);
         }
@@ -37,6 +47,11 @@ template <typename Body> CK_RV GuardedCall(FunctionId function, Body&& body) noe
         // A journal that cannot grow must not change what the caller is told.
     }
     return record.result;
+}
+
+template <typename Body> CK_RV GuardedCall(FunctionId function, Body&& body) noexcept
+{
+    return GuardedCall(function, std::forward<Body>(body), AnswerForced);
 }
 
 // Notes the types and lengths of a template, as far as the record has room.

@@ -31,14 +31,26 @@ CK_RV EntryGetInfo(CK_INFO_PTR info)
 
 CK_RV EntryGetSlotList(CK_BBOOL tokenPresent, CK_SLOT_ID_PTR slots, CK_ULONG_PTR count)
 {
-    return GuardedCall(FunctionId::GetSlotList, [&](SimCallRecord& record) {
-        record.flags = tokenPresent;
-        const CK_RV rv = Module().GetSlotList(tokenPresent, slots, count);
-        if (rv == CKR_OK || rv == CKR_BUFFER_TOO_SMALL) {
-            record.count = *count;
-        }
-        return rv;
-    });
+    return GuardedCall(
+        FunctionId::GetSlotList,
+        [&](SimCallRecord& record) {
+            record.flags = tokenPresent;
+            const CK_RV rv = Module().GetSlotList(tokenPresent, slots, count);
+            if (rv == CKR_OK || rv == CKR_BUFFER_TOO_SMALL) {
+                record.count = *count;
+            }
+            return rv;
+        },
+        // A forced count stands for a module whose list changed between the caller's two
+        // calls, or that miscounts: the count is all it writes.
+        [&](const ForcedAnswer& forced, SimCallRecord& record) {
+            record.flags = tokenPresent;
+            if (forced.kind == ForcedAnswer::Kind::Count && count != nullptr) {
+                *count = forced.count;
+                record.count = forced.count;
+            }
+            return forced.result;
+        });
 }
 
 CK_RV EntryGetSlotInfo(CK_SLOT_ID slot, CK_SLOT_INFO_PTR info)
@@ -180,12 +192,24 @@ CK_RV EntryFindObjectsFinal(CK_SESSION_HANDLE session)
 CK_RV EntryGetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object,
                              CK_ATTRIBUTE_PTR attributes, CK_ULONG count)
 {
-    return GuardedCall(FunctionId::GetAttributeValue, [&](SimCallRecord& record) {
-        record.session = session;
-        record.object = object;
-        RecordTemplate(record, attributes, count);
-        return Module().GetAttributeValue(session, object, attributes, count);
-    });
+    return GuardedCall(
+        FunctionId::GetAttributeValue,
+        [&](SimCallRecord& record) {
+            record.session = session;
+            record.object = object;
+            RecordTemplate(record, attributes, count);
+            return Module().GetAttributeValue(session, object, attributes, count);
+        },
+        // A forced count is a length that the value read next will not match.
+        [&](const ForcedAnswer& forced, SimCallRecord& record) {
+            if (forced.kind == ForcedAnswer::Kind::Count && attributes != nullptr && count > 0) {
+                record.session = session;
+                record.object = object;
+                RecordTemplate(record, attributes, count);
+                attributes[0].ulValueLen = forced.count;
+            }
+            return forced.result;
+        });
 }
 
 // Every function the program has no use for: journalled, forceable, and otherwise
@@ -282,13 +306,22 @@ CK_FUNCTION_LIST g_functionList = {
 
 CK_RV GetFunctionList(CK_FUNCTION_LIST_PTR_PTR list)
 {
-    return GuardedCall(FunctionId::GetFunctionList, [&](SimCallRecord&) -> CK_RV {
-        if (list == nullptr) {
-            return CKR_ARGUMENTS_BAD;
-        }
-        *list = &g_functionList;
-        return CKR_OK;
-    });
+    return GuardedCall(
+        FunctionId::GetFunctionList,
+        [&](SimCallRecord&) -> CK_RV {
+            if (list == nullptr) {
+                return CKR_ARGUMENTS_BAD;
+            }
+            *list = &g_functionList;
+            return CKR_OK;
+        },
+        // A module that claims success and hands out no list at all.
+        [&](const ForcedAnswer& forced, SimCallRecord&) {
+            if (forced.kind == ForcedAnswer::Kind::NullFunctionList && list != nullptr) {
+                *list = nullptr;
+            }
+            return forced.result;
+        });
 }
 
 } // namespace

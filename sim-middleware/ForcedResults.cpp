@@ -8,20 +8,20 @@ ForcedResults& ForcedResults::Instance()
     return forced;
 }
 
-void ForcedResults::Add(FunctionId function, unsigned long nthCall, CK_RV result)
+void ForcedResults::Add(FunctionId function, unsigned long nthCall, const ForcedAnswer& answer)
 {
     const std::lock_guard lock(m_mutex);
-    m_pending.push_back({function, nthCall, result});
+    m_pending.push_back({function, nthCall, answer});
 }
 
-std::optional<CK_RV> ForcedResults::TakeForCall(FunctionId function)
+std::optional<ForcedAnswer> ForcedResults::TakeForCall(FunctionId function)
 {
     const std::lock_guard lock(m_mutex);
-    std::optional<CK_RV> result;
+    std::optional<ForcedAnswer> result;
     for (auto entry = m_pending.begin(); entry != m_pending.end();) {
         if (entry->function == function && --entry->callsToGo == 0) {
             if (!result) {
-                result = entry->result;
+                result = entry->answer;
             }
             entry = m_pending.erase(entry);
         } else {

@@ -98,8 +98,17 @@ typedef enum SimKeypadAction
  * new one; for C_InitPIN first is the new PIN. */
 SIM_API int sim_queue_keypad(int reader, SimKeypadAction action, const char* first,
                              const char* second);
-/* How long a keypad entry takes; the PKCS#11 call blocks that long. */
+/* How long a keypad entry takes at least; the PKCS#11 call blocks that long. */
 SIM_API int sim_set_keypad_delay(int reader, unsigned long milliseconds);
+/* The keypad gate, so that a test decides when the holder has finished typing instead of
+ * racing a delay. While the reader is held, a PIN call that takes its PINs from this
+ * reader's keypad prompts (sim_keypad_prompting answers 1) and waits, without the module's
+ * lock, until the reader is released; the keypad delay still applies as well. Releasing
+ * lets every waiting call go on with its scripted entry. A card removed, a session closed,
+ * C_Finalize or sim_reset end the wait at once. Loading a state and sim_reset release every
+ * gate; releasing a reader that is not held is no mistake. */
+SIM_API int sim_hold_keypad(int reader);
+SIM_API int sim_release_keypad(int reader);
 /* 1 while a PKCS#11 call waits for the holder on the reader's keypad, 0 when none does, -1
  * for an unknown reader. Lets a test act at the moment the reader prompts. */
 SIM_API int sim_keypad_prompting(int reader);
@@ -121,6 +130,16 @@ SIM_API int sim_add_certificate(CK_SLOT_ID slot, const char* label, const unsign
  * returns result and does nothing else: no argument is read or written. Works for
  * C_GetFunctionList too. */
 SIM_API int sim_force_result(const char* function, unsigned long nth_call, CK_RV result);
+
+/* The nth call of C_GetFunctionList from now on answers CKR_OK and writes a null list
+ * pointer. */
+SIM_API int sim_force_null_function_list(unsigned long nth_call);
+
+/* The nth call of the function from now on answers CKR_OK and reports count without doing
+ * anything else. C_GetSlotList sets *pulCount = count and writes no slot (a null pulCount
+ * is left alone); C_GetAttributeValue sets the first template entry's ulValueLen = count
+ * and writes no byte. Any other function is refused. */
+SIM_API int sim_force_count(const char* function, unsigned long nth_call, CK_ULONG count);
 
 /* ---- Journal ----------------------------------------------------------------------- */
 
@@ -147,7 +166,7 @@ typedef struct SimCallRecord
     CK_ATTRIBUTE_TYPE attribute_types[SIM_RECORDED_ATTRIBUTES];
     CK_ULONG attribute_lengths[SIM_RECORDED_ATTRIBUTES]; /* ulValueLen as passed in */
     CK_RV result;
-    int forced;              /* 1 when sim_force_result chose the result */
+    int forced;              /* 1 when a sim_force_... function chose the answer */
     unsigned long thread_id; /* kernel thread id of the caller (gettid) */
 } SimCallRecord;
 

@@ -57,6 +57,7 @@ CK_RV Simulator::Finalize(CK_VOID_PTR reserved)
     DropAllSessions();
     m_slotEvents.clear();
     m_initialized = false;
+    WakeKeypadWaiters();
     return CKR_OK;
 }
 
@@ -67,6 +68,7 @@ void Simulator::Reset()
     m_slotEvents.clear();
     m_world.reset();
     m_initialized = false;
+    WakeKeypadWaiters();
 }
 
 bool Simulator::EnsureWorld(std::string& error)
@@ -101,6 +103,7 @@ bool Simulator::Load(World world, std::string& error)
     DropAllSessions();
     m_slotEvents.clear();
     m_world = std::move(world);
+    WakeKeypadWaiters();
     return true;
 }
 
@@ -139,6 +142,7 @@ bool Simulator::RemoveCard(std::size_t readerIndex, std::string& error)
     DropSessions(reader.firstSlot, reader.SlotCount());
     reader.card.reset();
     QueueSlotEvents(reader);
+    WakeKeypadWaiters();
     return true;
 }
 
@@ -194,7 +198,15 @@ std::optional<bool> Simulator::KeypadPrompting(std::size_t readerIndex, std::str
 bool Simulator::Edit(const std::function<bool(World&, std::string&)>& change, std::string& error)
 {
     const Lock lock(m_mutex);
-    return EnsureWorld(error) && change(*m_world, error);
+    const bool changed = EnsureWorld(error) && change(*m_world, error);
+    // A change may open a keypad gate.
+    WakeKeypadWaiters();
+    return changed;
+}
+
+void Simulator::WakeKeypadWaiters()
+{
+    m_keypadChange.notify_all();
 }
 
 void Simulator::GiveHandles(Card& card)

@@ -4,6 +4,8 @@
 
 #include <p11-kit/pkcs11.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -112,8 +114,15 @@ private:
                           const std::optional<PinValues>& given,
                           const std::function<CK_RV()>& checks,
                           const std::function<CK_RV(const PinValues&)>& act);
+    // Waits, without the lock, for the reader's keypad delay and gate; returns early when
+    // the session ends meanwhile.
+    void WaitForTheHolder(Lock& lock, CK_SESSION_HANDLE handle, CK_SLOT_ID slot,
+                          std::chrono::milliseconds delay);
+    // Wakes the calls waiting on a keypad, to look again at their gate and session.
+    void WakeKeypadWaiters();
 
     std::mutex m_mutex;
+    std::condition_variable m_keypadChange;
     bool m_initialized = false;
     std::optional<World> m_world;
     std::map<CK_SESSION_HANDLE, Session> m_sessions;

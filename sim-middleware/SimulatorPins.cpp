@@ -1,7 +1,6 @@
 // Logins and PIN changes, typed by the application or on a pinpad reader's keypad.
 #include "Simulator.h"
 
-#include <thread>
 #include <utility>
 
 namespace sim {
@@ -160,12 +159,7 @@ CK_RV Simulator::RunPinOperation(Lock& lock, CK_SESSION_HANDLE handle,
     if (entry.kind == KeypadEntry::Kind::NotSupported) {
         return CKR_FUNCTION_NOT_SUPPORTED;
     }
-    const auto delay = reader.keypadDelay;
-    const auto prompt = m_promptingSlots.insert(slot);
-    lock.unlock();
-    std::this_thread::sleep_for(delay);
-    lock.lock();
-    m_promptingSlots.erase(prompt);
+    WaitForTheHolder(lock, handle, slot, reader.keypadDelay);
 
     if (!m_initialized) {
         return CKR_CRYPTOKI_NOT_INITIALIZED;
@@ -184,6 +178,21 @@ CK_RV Simulator::RunPinOperation(Lock& lock, CK_SESSION_HANDLE handle,
         return rv;
     }
     return act(PinValues{entry.first, entry.second});
+}
+
+void Simulator::WaitForTheHolder(Lock& lock, CK_SESSION_HANDLE handle, CK_SLOT_ID slot,
+                                 std::chrono::milliseconds delay)
+{
+    // A finalised library, a card that left or a closed session ends the entry at once.
+    const auto interrupted = [&] { return !m_initialized || FindSession(handle) == nullptr; };
+    const auto gateOpen = [&] {
+        const auto location = m_world->Locate(slot);
+        return !location || !location->reader->keypadHeld;
+    };
+    const auto prompt = m_promptingSlots.insert(slot);
+    m_keypadChange.wait_until(lock, std::chrono::steady_clock::now() + delay, interrupted);
+    m_keypadChange.wait(lock, [&] { return interrupted() || gateOpen(); });
+    m_promptingSlots.erase(prompt);
 }
 
 } // namespace sim

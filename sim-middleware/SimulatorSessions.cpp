@@ -50,6 +50,7 @@ CK_RV Simulator::CloseSession(CK_SESSION_HANDLE handle)
     if (SessionCount(slot, false) == 0) {
         m_logins.erase(slot);
     }
+    WakeKeypadWaiters();
     return CKR_OK;
 }
 
@@ -67,6 +68,7 @@ CK_RV Simulator::CloseAllSessions(CK_SLOT_ID slot)
         return CKR_TOKEN_NOT_PRESENT;
     }
     DropSessions(slot, 1);
+    WakeKeypadWaiters();
     return CKR_OK;
 }
 

@@ -59,6 +59,104 @@ TEST_F(ControlTest, ForcingNeedsAKnownFunctionAndACallFromOne)
     EXPECT_EQ(sim_force_result(nullptr, 1, CKR_OK), -1);
 }
 
+TEST_F(ControlTest, ForcedNullFunctionListIsASuccessWithoutAList)
+{
+    ASSERT_EQ(sim_force_null_function_list(2), 0) << sim_last_error();
+    sim_journal_clear();
+    CK_FUNCTION_LIST_PTR list = nullptr;
+    ASSERT_EQ(C_GetFunctionList(&list), CKR_OK);
+    EXPECT_EQ(list, m_p11);
+    EXPECT_EQ(C_GetFunctionList(&list), CKR_OK);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(C_GetFunctionList(&list), CKR_OK);
+    EXPECT_EQ(list, m_p11);
+
+    const auto journal = Journal();
+    ASSERT_EQ(journal.size(), 3u);
+    EXPECT_STREQ(journal[1].function, "C_GetFunctionList");
+    EXPECT_EQ(journal[1].forced, 1);
+    EXPECT_EQ(journal[1].result, CKR_OK);
+    EXPECT_EQ(journal[2].forced, 0);
+}
+
+TEST_F(ControlTest, ForcedSlotCountIsReportedWithoutASlotWritten)
+{
+    ASSERT_EQ(sim_force_count("C_GetSlotList", 2, 5), 0) << sim_last_error();
+    sim_journal_clear();
+    CK_ULONG count = 0;
+    ASSERT_EQ(m_p11->C_GetSlotList(CK_TRUE, nullptr, &count), CKR_OK);
+    EXPECT_EQ(count, 2u);
+    std::vector<CK_SLOT_ID> slots(8, 0xAB);
+    count = slots.size();
+    EXPECT_EQ(m_p11->C_GetSlotList(CK_TRUE, slots.data(), &count), CKR_OK);
+    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(slots, std::vector<CK_SLOT_ID>(8, 0xAB));
+    EXPECT_EQ(SlotList(true), (std::vector<CK_SLOT_ID>{1, 2}));
+
+    const auto journal = Journal();
+    ASSERT_GE(journal.size(), 2u);
+    EXPECT_EQ(journal[1].forced, 1);
+    EXPECT_EQ(journal[1].count, 5u);
+    EXPECT_EQ(journal[1].flags, static_cast<CK_FLAGS>(CK_TRUE));
+    EXPECT_EQ(journal[1].result, CKR_OK);
+}
+
+TEST_F(ControlTest, ForcedAttributeLengthIsReportedWithoutAByteWritten)
+{
+    const CK_SESSION_HANDLE session = OpenSession(1, false);
+    const CK_OBJECT_HANDLE certificate = FindCertificates(session).front();
+    const std::size_t realLength = Attribute(session, certificate, CKA_VALUE).size();
+    ASSERT_EQ(sim_force_count("C_GetAttributeValue", 2, 10), 0) << sim_last_error();
+    sim_journal_clear();
+
+    CK_ATTRIBUTE value{CKA_VALUE, nullptr, 0};
+    ASSERT_EQ(m_p11->C_GetAttributeValue(session, certificate, &value, 1), CKR_OK);
+    EXPECT_EQ(value.ulValueLen, realLength);
+    std::vector<unsigned char> buffer(realLength, 0xEE);
+    value.pValue = buffer.data();
+    EXPECT_EQ(m_p11->C_GetAttributeValue(session, certificate, &value, 1), CKR_OK);
+    EXPECT_EQ(value.ulValueLen, 10u);
+    EXPECT_EQ(buffer, std::vector<unsigned char>(realLength, 0xEE));
+
+    const auto journal = Journal();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[1].forced, 1);
+    EXPECT_EQ(journal[1].session, session);
+    EXPECT_EQ(journal[1].object, certificate);
+    ASSERT_EQ(journal[1].attribute_count, 1u);
+    EXPECT_EQ(journal[1].attribute_lengths[0], realLength);
+}
+
+TEST_F(ControlTest, ForcedCountsOnlyForFunctionsThatReportOne)
+{
+    struct Case
+    {
+        const char* function;
+        unsigned long nthCall;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"C_Login", 1,
+         "only C_GetSlotList and C_GetAttributeValue report a count that can be forced"},
+        {"C_FindObjects", 1,
+         "only C_GetSlotList and C_GetAttributeValue report a count that can be forced"},
+        {"C_GetSlotLists", 1, "unknown function 'C_GetSlotLists'"},
+        {"C_GetSlotList", 0, "calls are counted from 1"},
+        {nullptr, 1, "unknown function ''"},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(sim_force_count(test.function, test.nthCall, 1), -1) << test.error;
+        EXPECT_STREQ(sim_last_error(), test.error);
+    }
+    EXPECT_EQ(sim_force_null_function_list(0), -1);
+    EXPECT_STREQ(sim_last_error(), "calls are counted from 1");
+    // Nothing refused was kept for later.
+    CK_ULONG count = 0;
+    EXPECT_EQ(m_p11->C_GetSlotList(CK_FALSE, nullptr, &count), CKR_OK);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(Journal().back().forced, 0);
+}
+
 TEST_F(ControlTest, JournalRecordsTheReadingOfACard)
 {
     sim_journal_clear();
@@ -171,14 +269,18 @@ TEST_F(ControlTest, JournalNamesTheThreadOfEachCall)
 TEST_F(ControlTest, TwoCallsAtOnceRaiseTheOverlapFlagForGood)
 {
     LoadState(kTwoReaderState);
-    ASSERT_EQ(sim_set_keypad_delay(1, 300), 0);
     ASSERT_EQ(sim_queue_keypad(1, SIM_KEYPAD_DIGITS, "1234", nullptr), 0);
     const CK_SESSION_HANDLE session = OpenSession(3, false);
-    std::thread pinpad([&] { m_p11->C_Login(session, CKU_USER, nullptr, 0); });
-    ASSERT_TRUE(WaitUntil([] { return sim_keypad_prompting(1) == 1; }));
+    ASSERT_EQ(sim_hold_keypad(1), 0);
+    CK_RV login = CKR_GENERAL_ERROR;
+    std::thread pinpad([&] { login = m_p11->C_Login(session, CKU_USER, nullptr, 0); });
+    // The login waits at the gate; the slot list is asked for meanwhile.
+    EXPECT_TRUE(WaitUntil([] { return sim_keypad_prompting(1) == 1; }));
     CK_ULONG count = 0;
     EXPECT_EQ(m_p11->C_GetSlotList(CK_FALSE, nullptr, &count), CKR_OK);
+    ASSERT_EQ(sim_release_keypad(1), 0);
     pinpad.join();
+    EXPECT_EQ(login, CKR_OK);
 
     EXPECT_EQ(sim_overlap_detected(), 1);
     // The journal keeps entry order: the login started first and ended last.
@@ -196,7 +298,6 @@ TEST_F(ControlTest, TwoCallsAtOnceRaiseTheOverlapFlagForGood)
 TEST_F(ControlTest, CallsTakingTurnsFromTwoThreadsDoNotOverlap)
 {
     LoadState(kTwoReaderState);
-    ASSERT_EQ(sim_set_keypad_delay(1, 50), 0);
     ASSERT_EQ(sim_queue_keypad(1, SIM_KEYPAD_DIGITS, "1234", "5678"), 0);
     const CK_SESSION_HANDLE session = OpenSession(3, true);
     // The hand-over the program makes: the worker makes the blocking call, the main thread

@@ -13,7 +13,19 @@ using std::chrono::milliseconds;
 constexpr int kPinpadReader = 1;
 constexpr CK_SLOT_ID kPinpadPin1Slot = 3;
 constexpr CK_SLOT_ID kPinpadPin2Slot = 4;
-constexpr unsigned long kDelayMs = 150;
+// How long a test lets a call run before it calls the call stuck; only a broken module
+// takes that long.
+constexpr std::chrono::seconds kPatience{10};
+
+bool Finished(const std::future<CK_RV>& call)
+{
+    return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+bool FinishesInTime(const std::future<CK_RV>& call)
+{
+    return call.wait_for(kPatience) == std::future_status::ready;
+}
 
 class PinpadTest : public SimModuleTest
 {
@@ -22,7 +34,13 @@ protected:
     {
         SimModuleTest::SetUp();
         LoadState(kTwoReaderState);
-        ASSERT_EQ(sim_set_keypad_delay(kPinpadReader, kDelayMs), 0);
+    }
+
+    void TearDown() override
+    {
+        // A failed test must not leave a call waiting at the gate.
+        sim_release_keypad(kPinpadReader);
+        SimModuleTest::TearDown();
     }
 
     void Queue(SimKeypadAction action, const char* first = nullptr, const char* second = nullptr)
@@ -30,18 +48,35 @@ protected:
         ASSERT_EQ(sim_queue_keypad(kPinpadReader, action, first, second), 0) << sim_last_error();
     }
 
-    // Runs a call and tells how long it blocked.
-    template <typename Call> static CK_RV Timed(Call call, milliseconds& took)
+    void Hold() { ASSERT_EQ(sim_hold_keypad(kPinpadReader), 0) << sim_last_error(); }
+    void Release() { ASSERT_EQ(sim_release_keypad(kPinpadReader), 0) << sim_last_error(); }
+
+    static bool PromptingSoon()
     {
-        const auto start = Clock::now();
-        const CK_RV rv = call();
-        took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-        return rv;
+        return WaitUntil([] { return sim_keypad_prompting(kPinpadReader) == 1; });
     }
 
     CK_RV KeypadLogin(CK_SESSION_HANDLE session, CK_USER_TYPE user)
     {
         return m_p11->C_Login(session, user, nullptr, 0);
+    }
+
+    std::future<CK_RV> StartKeypadLogin(CK_SESSION_HANDLE session, CK_USER_TYPE user)
+    {
+        return std::async(std::launch::async, [=, this] { return KeypadLogin(session, user); });
+    }
+
+    std::future<CK_RV> StartKeypadChange(CK_SESSION_HANDLE session)
+    {
+        return std::async(std::launch::async,
+                          [=, this] { return m_p11->C_SetPIN(session, nullptr, 0, nullptr, 0); });
+    }
+
+    CK_STATE SessionState(CK_SESSION_HANDLE session)
+    {
+        CK_SESSION_INFO info{};
+        EXPECT_EQ(m_p11->C_GetSessionInfo(session, &info), CKR_OK);
+        return info.state;
     }
 };
 
@@ -56,12 +91,17 @@ TEST_F(PinpadTest, KeypadLoginBlocksWhileTheHolderTypes)
 {
     Queue(SIM_KEYPAD_DIGITS, "1234");
     const CK_SESSION_HANDLE session = OpenSession(kPinpadPin1Slot, false);
-    milliseconds took{};
-    EXPECT_EQ(Timed([&] { return KeypadLogin(session, CKU_USER); }, took), CKR_OK);
-    EXPECT_GE(took.count(), static_cast<long>(kDelayMs));
-    CK_SESSION_INFO info{};
-    ASSERT_EQ(m_p11->C_GetSessionInfo(session, &info), CKR_OK);
-    EXPECT_EQ(info.state, CKS_RO_USER_FUNCTIONS);
+    Hold();
+    auto login = StartKeypadLogin(session, CKU_USER);
+    ASSERT_TRUE(PromptingSoon());
+    EXPECT_FALSE(Finished(login));
+    EXPECT_EQ(sim_calls_in_flight(), 1);
+
+    Release();
+    ASSERT_TRUE(FinishesInTime(login));
+    EXPECT_EQ(login.get(), CKR_OK);
+    EXPECT_EQ(sim_keypad_prompting(kPinpadReader), 0);
+    EXPECT_EQ(SessionState(session), CKS_RO_USER_FUNCTIONS);
 }
 
 TEST_F(PinpadTest, KeypadChangeTakesTheCurrentAndTheNewPin)
@@ -107,23 +147,63 @@ TEST_F(PinpadTest, KeypadOutcomesReachTheCaller)
     for (const Case& test : cases) {
         Queue(test.action, test.digits);
         const CK_SESSION_HANDLE session = OpenSession(kPinpadPin1Slot, false);
-        milliseconds took{};
-        EXPECT_EQ(Timed([&] { return KeypadLogin(session, CKU_USER); }, took), test.expected)
-            << test.name;
-        EXPECT_EQ(took.count() >= static_cast<long>(kDelayMs), test.waits) << test.name;
+        Hold();
+        auto login = StartKeypadLogin(session, CKU_USER);
+        if (test.waits) {
+            ASSERT_TRUE(PromptingSoon()) << test.name;
+            EXPECT_FALSE(Finished(login)) << test.name;
+            // Nothing reaches the card before the holder is done.
+            EXPECT_EQ(sim_pin_tries_left(kPinpadPin1Slot, SIM_USER_PIN), 3) << test.name;
+            Release();
+        }
+        // A reader that refuses the command answers with the gate still held.
+        ASSERT_TRUE(FinishesInTime(login)) << test.name;
+        EXPECT_EQ(login.get(), test.expected) << test.name;
+        EXPECT_EQ(sim_keypad_prompting(kPinpadReader), 0) << test.name;
         EXPECT_EQ(sim_pin_tries_left(kPinpadPin1Slot, SIM_USER_PIN), test.triesLeft) << test.name;
+        Release();
         ASSERT_EQ(sim_set_pin(kPinpadPin1Slot, SIM_USER_PIN, nullptr, 3), 0);
         ASSERT_EQ(m_p11->C_CloseSession(session), CKR_OK);
     }
 }
 
-TEST_F(PinpadTest, NobodyTypingEndsCancelledAfterTheDelay)
+TEST_F(PinpadTest, NobodyTypingEndsCancelledWhenTheReaderGivesUp)
 {
     const CK_SESSION_HANDLE session = OpenSession(kPinpadPin2Slot, true);
-    milliseconds took{};
-    EXPECT_EQ(Timed([&] { return m_p11->C_SetPIN(session, nullptr, 0, nullptr, 0); }, took),
-              CKR_FUNCTION_CANCELED);
-    EXPECT_GE(took.count(), static_cast<long>(kDelayMs));
+    Hold();
+    auto change = StartKeypadChange(session);
+    ASSERT_TRUE(PromptingSoon());
+    EXPECT_FALSE(Finished(change));
+    Release();
+    ASSERT_TRUE(FinishesInTime(change));
+    EXPECT_EQ(change.get(), CKR_FUNCTION_CANCELED);
+    EXPECT_EQ(sim_pin_tries_left(kPinpadPin2Slot, SIM_USER_PIN), 3);
+}
+
+TEST_F(PinpadTest, KeypadDelayStillAppliesOnceTheGateOpens)
+{
+    constexpr milliseconds kDelay{150};
+    ASSERT_EQ(sim_set_keypad_delay(kPinpadReader, kDelay.count()), 0);
+    Queue(SIM_KEYPAD_DIGITS, "1234");
+    Queue(SIM_KEYPAD_DIGITS, "1234");
+
+    // Without the gate the delay alone holds the call.
+    const CK_SESSION_HANDLE first = OpenSession(kPinpadPin1Slot, false);
+    const auto start = Clock::now();
+    EXPECT_EQ(KeypadLogin(first, CKU_USER), CKR_OK);
+    EXPECT_GE(Clock::now() - start, kDelay);
+
+    // Opening the gate at once does not cut the delay short.
+    ASSERT_EQ(m_p11->C_CloseSession(first), CKR_OK);
+    const CK_SESSION_HANDLE second = OpenSession(kPinpadPin1Slot, false);
+    Hold();
+    const auto gated = Clock::now();
+    auto login = StartKeypadLogin(second, CKU_USER);
+    ASSERT_TRUE(PromptingSoon());
+    Release();
+    ASSERT_TRUE(FinishesInTime(login));
+    EXPECT_EQ(login.get(), CKR_OK);
+    EXPECT_GE(Clock::now() - gated, kDelay);
 }
 
 TEST_F(PinpadTest, NullPinsNeedAPinpadAndComeTogether)
@@ -144,23 +224,68 @@ TEST_F(PinpadTest, ChecksComeBeforeTheKeypad)
 {
     Queue(SIM_KEYPAD_DIGITS, "1234", "5678");
     const CK_SESSION_HANDLE readOnly = OpenSession(kPinpadPin1Slot, false);
-    milliseconds took{};
-    EXPECT_EQ(Timed([&] { return m_p11->C_SetPIN(readOnly, nullptr, 0, nullptr, 0); }, took),
-              CKR_SESSION_READ_ONLY);
-    EXPECT_LT(took.count(), static_cast<long>(kDelayMs));
-    EXPECT_EQ(m_p11->C_InitPIN(readOnly, nullptr, 0), CKR_USER_NOT_LOGGED_IN);
+    Hold();
+    // Refused without prompting: they answer although the gate is held.
+    auto change = StartKeypadChange(readOnly);
+    ASSERT_TRUE(FinishesInTime(change));
+    EXPECT_EQ(change.get(), CKR_SESSION_READ_ONLY);
+    auto unblock =
+        std::async(std::launch::async, [&] { return m_p11->C_InitPIN(readOnly, nullptr, 0); });
+    ASSERT_TRUE(FinishesInTime(unblock));
+    EXPECT_EQ(unblock.get(), CKR_USER_NOT_LOGGED_IN);
+    EXPECT_EQ(sim_keypad_prompting(kPinpadReader), 0);
+
+    // The scripted entry is still there for the first call that reaches the keypad.
+    Release();
+    ASSERT_EQ(m_p11->C_CloseSession(readOnly), CKR_OK);
+    const CK_SESSION_HANDLE readWrite = OpenSession(kPinpadPin1Slot, true);
+    EXPECT_EQ(m_p11->C_SetPIN(readWrite, nullptr, 0, nullptr, 0), CKR_OK);
+    EXPECT_EQ(Login(readWrite, CKU_USER, "5678"), CKR_OK);
 }
 
 TEST_F(PinpadTest, CardPulledWhileTheHolderTypesEndsInDeviceRemoved)
 {
     Queue(SIM_KEYPAD_DIGITS, "1234");
     const CK_SESSION_HANDLE session = OpenSession(kPinpadPin1Slot, false);
-    auto login = std::async(std::launch::async, [&] { return KeypadLogin(session, CKU_USER); });
-    ASSERT_TRUE(WaitUntil([] { return sim_keypad_prompting(kPinpadReader) == 1; }));
+    Hold();
+    auto login = StartKeypadLogin(session, CKU_USER);
+    ASSERT_TRUE(PromptingSoon());
     ASSERT_EQ(sim_remove_card(kPinpadReader), 0);
+    // The removal ends the entry although the gate is still held.
+    ASSERT_TRUE(FinishesInTime(login));
     EXPECT_EQ(login.get(), CKR_DEVICE_REMOVED);
     // Control calls are no module calls: nothing overlapped.
     EXPECT_EQ(sim_overlap_detected(), 0);
+}
+
+TEST_F(PinpadTest, ResetEndsAWaitingEntry)
+{
+    const CK_SESSION_HANDLE session = OpenSession(kPinpadPin1Slot, false);
+    Hold();
+    auto login = StartKeypadLogin(session, CKU_USER);
+    ASSERT_TRUE(PromptingSoon());
+    sim_reset();
+    ASSERT_TRUE(FinishesInTime(login));
+    EXPECT_EQ(login.get(), CKR_CRYPTOKI_NOT_INITIALIZED);
+}
+
+TEST_F(PinpadTest, GateHoldsEveryWaitingCallUntilReleased)
+{
+    Queue(SIM_KEYPAD_DIGITS, "1234");
+    Queue(SIM_KEYPAD_DIGITS, "123456");
+    const CK_SESSION_HANDLE pin1 = OpenSession(kPinpadPin1Slot, false);
+    const CK_SESSION_HANDLE pin2 = OpenSession(kPinpadPin2Slot, false);
+    Hold();
+    auto first = StartKeypadLogin(pin1, CKU_USER);
+    ASSERT_TRUE(PromptingSoon());
+    auto second = StartKeypadLogin(pin2, CKU_USER);
+    ASSERT_TRUE(WaitUntil([] { return sim_calls_in_flight() == 2; }));
+    EXPECT_FALSE(Finished(first));
+    Release();
+    ASSERT_TRUE(FinishesInTime(first));
+    ASSERT_TRUE(FinishesInTime(second));
+    EXPECT_EQ(first.get(), CKR_OK);
+    EXPECT_EQ(second.get(), CKR_OK);
 }
 
 TEST_F(PinpadTest, ReaderPromptsOnlyWhileACallWaitsForTheHolder)
@@ -168,10 +293,13 @@ TEST_F(PinpadTest, ReaderPromptsOnlyWhileACallWaitsForTheHolder)
     Queue(SIM_KEYPAD_DIGITS, "1234");
     const CK_SESSION_HANDLE session = OpenSession(kPinpadPin1Slot, false);
     EXPECT_EQ(sim_keypad_prompting(kPinpadReader), 0);
-    auto login = std::async(std::launch::async, [&] { return KeypadLogin(session, CKU_USER); });
-    ASSERT_TRUE(WaitUntil([] { return sim_keypad_prompting(kPinpadReader) == 1; }));
+    Hold();
+    auto login = StartKeypadLogin(session, CKU_USER);
+    ASSERT_TRUE(PromptingSoon());
     EXPECT_EQ(sim_calls_in_flight(), 1);
     EXPECT_EQ(sim_keypad_prompting(0), 0);
+    Release();
+    ASSERT_TRUE(FinishesInTime(login));
     EXPECT_EQ(login.get(), CKR_OK);
     EXPECT_EQ(sim_keypad_prompting(kPinpadReader), 0);
     EXPECT_EQ(sim_calls_in_flight(), 0);
@@ -201,6 +329,10 @@ TEST(PinpadControl, KeypadNeedsAPinpadReader)
     EXPECT_EQ(sim_queue_keypad(0, SIM_KEYPAD_CANCEL, nullptr, nullptr), -1);
     EXPECT_STREQ(sim_last_error(), "reader 0 has no keypad");
     EXPECT_EQ(sim_set_keypad_delay(0, 10), -1);
+    EXPECT_EQ(sim_hold_keypad(0), -1);
+    EXPECT_STREQ(sim_last_error(), "reader 0 has no keypad");
+    EXPECT_EQ(sim_release_keypad(3), -1);
+    EXPECT_STREQ(sim_last_error(), "no reader 3");
     sim_reset();
 }
 
