@@ -2,6 +2,7 @@
 // preferred reader or the single card present, and reading it.
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <new>
 #include <span>
@@ -22,6 +23,16 @@ constexpr CK_ULONG kMostTokenSlotsOfOneCard = 3;
 
 // As many slot events as are drained in one go: the event poll writes only the first entry.
 constexpr CK_ULONG kSlotPollSize = 64;
+
+// Room for the module's slot list, or null when there is not that much memory. The size is
+// checked before it is multiplied, since the array form of new throws for a size that
+// overflows even when asked not to throw.
+std::unique_ptr<CK_SLOT_ID[]> AllocateSlotList(CK_ULONG count)
+{
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(CK_SLOT_ID))
+        return nullptr;
+    return std::unique_ptr<CK_SLOT_ID[]>(new (std::nothrow) CK_SLOT_ID[count]);
+}
 
 } // namespace
 
@@ -107,7 +118,7 @@ void MyKelvaneFrame::ProcessCardReading()
 
     // The count is the module's word; one that no memory can hold is told like any other
     // failure to list the cards, never thrown out of the event handler.
-    std::unique_ptr<CK_SLOT_ID[]> slots(new (std::nothrow) CK_SLOT_ID[slotCount]);
+    std::unique_ptr<CK_SLOT_ID[]> slots = AllocateSlotList(slotCount);
     if (!slots) {
         ReportSlotListFailure(CKR_HOST_MEMORY);
         return;

@@ -456,10 +456,8 @@ TEST_F(CertificateParsingTest, AnUnreadableValueIsReportedAndTheOthersAreStillSh
                   Concat({ShownLines("\tAuthentication certificate found", "Anna Ozola"),
                           ShownLines("\tCiphering certificate found", "Ilze Vilks"),
                           {"Parsing OK"}}));
-        int requests = 0;
-        for (const SimCallRecord& call : Journal())
-            requests += call.object == middle;
-        EXPECT_EQ(requests, test.requests);
+        // Two requests for each of the readable certificates around it.
+        EXPECT_EQ(CallCount("C_GetAttributeValue"), 4 + test.requests);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
 #include "SimulatedCard.h"
+#include "app/MyApp.h"
 #include "card/ModulePath.h"
 #include "gui/MyKelvaneFrame.h"
 
@@ -97,6 +98,8 @@ struct LoadFailure
     std::string logLine;
     // Whether the module was opened before the failure came to light.
     bool opened;
+    // Whether another file than the simulated middleware sits at the module's path.
+    bool otherFile;
 };
 
 void PrintTo(const LoadFailure& c, std::ostream* out)
@@ -115,7 +118,7 @@ public:
 TEST_P(LoadFailureTest, IsLoggedThenShownAndTriedAgainFromTheStartNextTime)
 {
     GetParam().arrange(*this);
-    if (ModulePathAlreadyUsed())
+    if (GetParam().otherFile && ModulePathAlreadyUsed())
         GTEST_SKIP() << "the module path was opened earlier in this process; run this test in "
                         "a process of its own, as ctest does";
 
@@ -131,8 +134,11 @@ TEST_P(LoadFailureTest, IsLoggedThenShownAndTriedAgainFromTheStartNextTime)
     EXPECT_EQ(window.MainNotebook()->GetSelection(), 0);
     EXPECT_EQ(CallCount("C_Initialize"), 0);
     // Nothing of the failed attempt is kept: an unusable library is unloaded again.
-    EXPECT_EQ(dlopen(kModulePath.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr)
-        << "the library is still loaded";
+    EXPECT_FALSE(App().IsModuleLoaded());
+    if (GetParam().otherFile) {
+        EXPECT_EQ(dlopen(kModulePath.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr)
+            << "the library is still loaded";
+    }
 
     // With a working module in place, the next connect starts over and succeeds.
     UseSimulatedMiddleware();
@@ -151,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFailure{"no file at the path", [](LoadFailureTest& test) { test.RemoveModuleFile(); },
                     kCannotLoad + "No such file or directory",
                     "Failed to load " + kModulePath + ". Error \"No such file or directory\"",
-                    false},
+                    false, true},
         // The dynamic linker may leave errno at 0 for a file it cannot use; the message
         // must still say what is wrong rather than "Success".
         LoadFailure{"a file that is no library",
@@ -161,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                         test.UseModuleFile(notALibrary);
                     },
                     kCannotLoad + "Exec format error",
-                    "Failed to load " + kModulePath + ". Error \"Exec format error\"", false},
+                    "Failed to load " + kModulePath + ". Error \"Exec format error\"", false, true},
         LoadFailure{
             "a library without the entry point",
             [](LoadFailureTest& test) { test.UseModuleFile(KELVANE_NO_ENTRY_POINT_LIBRARY); },
@@ -169,20 +175,20 @@ INSTANTIATE_TEST_SUITE_P(
             "your installation.",
             "Unexpected fatal error : Entry point \"C_GetFunctionList\" not found on " +
                 kModulePath,
-            true},
+            true, true},
         LoadFailure{"a vendor-defined answer of C_GetFunctionList",
                     [](LoadFailureTest&) { sim_force_result("C_GetFunctionList", 1, 0x80000A1F); },
                     "C_GetFunctionList failed with error 0x80000A1F. Please check your "
                     "installation.",
                     "Unexpected fatal error : \"C_GetFunctionList\" failed with error 0x80000A1F.",
-                    true},
+                    true, false},
         // A yes without a list is no more usable than a no; it is told with the answer given.
         LoadFailure{"C_GetFunctionList answering OK without a list",
                     [](LoadFailureTest&) { sim_force_null_function_list(1); },
                     "C_GetFunctionList failed with error No error. Please check your "
                     "installation.",
                     "Unexpected fatal error : \"C_GetFunctionList\" failed with error No error.",
-                    true}),
+                    true, false}),
     NameOfCase());
 
 TEST_F(ModuleLoadingTest, TheToolkitAddsTheDynamicLinkersWordsToTheLog)

@@ -19,6 +19,7 @@
 #include "SimulatedCard.h"
 #include "ToolkitLog.h"
 #include "app/MyApp.h"
+#include "gui/MyKelvaneFrame.h"
 
 namespace {
 
