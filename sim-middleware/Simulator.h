@@ -130,8 +130,11 @@ private:
     std::deque<CK_SLOT_ID> m_slotEvents;
     // Slots whose reader is prompting for a PIN, one entry per waiting call.
     std::multiset<CK_SLOT_ID> m_promptingSlots;
-    CK_SESSION_HANDLE m_nextSession = 1;
-    CK_OBJECT_HANDLE m_nextObject = 1001;
+    // Handles of each kind start far apart and far from slot ids, so a slot id, an object
+    // or a session passed in the wrong place is refused instead of meeting a namesake.
+    // They are never reused while the library is loaded.
+    CK_SESSION_HANDLE m_nextSession = 0x5E550001;
+    CK_OBJECT_HANDLE m_nextObject = 0x0B1E0001;
 };
 
 } // namespace sim

@@ -20,6 +20,9 @@ TEST_F(LibraryLifecycleTest, SecondInitializeAnswersAlreadyInitializedUntilFinal
 
 TEST_F(LibraryLifecycleTest, EveryCallBeforeInitializeAnswersNotInitialized)
 {
+    // Handles that were good a moment ago, so no answer can come from a handle check.
+    const CK_SESSION_HANDLE session = OpenSession(1, true);
+    const CK_OBJECT_HANDLE certificate = FindCertificates(session).front();
     ASSERT_EQ(m_p11->C_Finalize(nullptr), CKR_OK);
     CK_INFO info{};
     CK_SLOT_INFO slotInfo{};
@@ -27,7 +30,7 @@ TEST_F(LibraryLifecycleTest, EveryCallBeforeInitializeAnswersNotInitialized)
     CK_SESSION_INFO sessionInfo{};
     CK_SLOT_ID slot = 0;
     CK_ULONG count = 0;
-    CK_SESSION_HANDLE session = 0;
+    CK_SESSION_HANDLE opened = 0;
     CK_OBJECT_HANDLE object = 0;
     CK_UTF8CHAR pin[] = "1234";
     CK_ATTRIBUTE value{CKA_VALUE, nullptr, 0};
@@ -39,18 +42,19 @@ TEST_F(LibraryLifecycleTest, EveryCallBeforeInitializeAnswersNotInitialized)
         {"C_WaitForSlotEvent",
          [&] { return m_p11->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr); }},
         {"C_OpenSession",
-         [&] { return m_p11->C_OpenSession(1, CKF_SERIAL_SESSION, nullptr, nullptr, &session); }},
-        {"C_CloseSession", [&] { return m_p11->C_CloseSession(1); }},
+         [&] { return m_p11->C_OpenSession(1, CKF_SERIAL_SESSION, nullptr, nullptr, &opened); }},
+        {"C_CloseSession", [&] { return m_p11->C_CloseSession(session); }},
         {"C_CloseAllSessions", [&] { return m_p11->C_CloseAllSessions(1); }},
-        {"C_GetSessionInfo", [&] { return m_p11->C_GetSessionInfo(1, &sessionInfo); }},
-        {"C_Login", [&] { return m_p11->C_Login(1, CKU_USER, pin, 4); }},
-        {"C_Logout", [&] { return m_p11->C_Logout(1); }},
-        {"C_InitPIN", [&] { return m_p11->C_InitPIN(1, pin, 4); }},
-        {"C_SetPIN", [&] { return m_p11->C_SetPIN(1, pin, 4, pin, 4); }},
-        {"C_FindObjectsInit", [&] { return m_p11->C_FindObjectsInit(1, nullptr, 0); }},
-        {"C_FindObjects", [&] { return m_p11->C_FindObjects(1, &object, 1, &count); }},
-        {"C_FindObjectsFinal", [&] { return m_p11->C_FindObjectsFinal(1); }},
-        {"C_GetAttributeValue", [&] { return m_p11->C_GetAttributeValue(1, 1001, &value, 1); }},
+        {"C_GetSessionInfo", [&] { return m_p11->C_GetSessionInfo(session, &sessionInfo); }},
+        {"C_Login", [&] { return m_p11->C_Login(session, CKU_USER, pin, 4); }},
+        {"C_Logout", [&] { return m_p11->C_Logout(session); }},
+        {"C_InitPIN", [&] { return m_p11->C_InitPIN(session, pin, 4); }},
+        {"C_SetPIN", [&] { return m_p11->C_SetPIN(session, pin, 4, pin, 4); }},
+        {"C_FindObjectsInit", [&] { return m_p11->C_FindObjectsInit(session, nullptr, 0); }},
+        {"C_FindObjects", [&] { return m_p11->C_FindObjects(session, &object, 1, &count); }},
+        {"C_FindObjectsFinal", [&] { return m_p11->C_FindObjectsFinal(session); }},
+        {"C_GetAttributeValue",
+         [&] { return m_p11->C_GetAttributeValue(session, certificate, &value, 1); }},
         {"C_Finalize", [&] { return m_p11->C_Finalize(nullptr); }},
     };
     for (const auto& [name, call] : calls) {
@@ -101,10 +105,11 @@ TEST_F(LibraryLifecycleTest, FunctionListIsVersion220WithUnusedFunctionsNotSuppo
     EXPECT_EQ(m_p11->C_GetFunctionList, &C_GetFunctionList);
 
     const CK_SESSION_HANDLE session = OpenSession(1, false);
+    const CK_OBJECT_HANDLE certificate = FindCertificates(session).front();
     CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
     CK_BYTE data[4] = {};
     CK_ULONG length = sizeof data;
-    EXPECT_EQ(m_p11->C_SignInit(session, &mechanism, 1001), CKR_FUNCTION_NOT_SUPPORTED);
+    EXPECT_EQ(m_p11->C_SignInit(session, &mechanism, certificate), CKR_FUNCTION_NOT_SUPPORTED);
     EXPECT_EQ(m_p11->C_Decrypt(session, data, 4, data, &length), CKR_FUNCTION_NOT_SUPPORTED);
     EXPECT_EQ(m_p11->C_GenerateRandom(session, data, 4), CKR_FUNCTION_NOT_SUPPORTED);
     EXPECT_EQ(m_p11->C_GetMechanismList(1, nullptr, &length), CKR_FUNCTION_NOT_SUPPORTED);

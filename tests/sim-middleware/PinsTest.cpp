@@ -107,7 +107,7 @@ TEST_F(PinsTest, LoginStateIsCheckedAsATokenDoes)
               CKR_SESSION_READ_WRITE_SO_EXISTS);
     EXPECT_EQ(Login(readWrite, CKU_USER, "1234"), CKR_USER_ANOTHER_ALREADY_LOGGED_IN);
     EXPECT_EQ(m_p11->C_Login(readWrite, CKU_USER, nullptr, 4), CKR_ARGUMENTS_BAD);
-    EXPECT_EQ(Login(999, CKU_USER, "1234"), CKR_SESSION_HANDLE_INVALID);
+    EXPECT_EQ(Login(readWrite + 1000, CKU_USER, "1234"), CKR_SESSION_HANDLE_INVALID);
 }
 
 TEST_F(PinsTest, PukUnblocksALockedPin)
