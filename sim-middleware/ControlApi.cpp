@@ -4,6 +4,7 @@
 #include "CallJournal.h"
 #include "ForcedResults.h"
 #include "OverlapDetector.h"
+#include "ScheduledRemovals.h"
 #include "Simulator.h"
 #include "StartState.h"
 #include "StateText.h"
@@ -89,9 +90,9 @@ bool SetKeypadHeld(int reader, bool held, std::string& error)
         error);
 }
 
-// The function named for a forced answer, with the call counted from 1.
-std::optional<FunctionId> ForcedCall(const char* function, unsigned long nthCall,
-                                     std::string& error)
+// The function named for something a test scheduled at its nth call, counted from 1.
+std::optional<FunctionId> ScheduledCall(const char* function, unsigned long nthCall,
+                                        std::string& error)
 {
     const auto id = function != nullptr ? FindFunction(function) : std::nullopt;
     if (!id) {
@@ -128,6 +129,7 @@ SIM_API void sim_reset(void)
         Simulator::Instance().Reset();
         CallJournal::Instance().Clear();
         ForcedResults::Instance().Clear();
+        ScheduledRemovals::Instance().Clear();
         ClearOverlap();
         return true;
     });
@@ -302,6 +304,27 @@ SIM_API int sim_force_token_flags(CK_SLOT_ID slot, CK_FLAGS flags)
     });
 }
 
+SIM_API int sim_force_token_flag_bits(CK_SLOT_ID slot, CK_FLAGS set, CK_FLAGS clear)
+{
+    return Control([&](std::string& error) {
+        if ((set & clear) != 0) {
+            error = "a flag cannot be both set and cleared";
+            return false;
+        }
+        return Simulator::Instance().Edit(
+            [&](World& world, std::string& reason) {
+                Token* token = FindToken(world, slot, reason);
+                if (token != nullptr) {
+                    // A later forcing of a bit overrides an earlier one.
+                    token->forcedSetBits = (token->forcedSetBits & ~clear) | set;
+                    token->forcedClearBits = (token->forcedClearBits & ~set) | clear;
+                }
+                return token != nullptr;
+            },
+            error);
+    });
+}
+
 SIM_API int sim_clear_forced_token_flags(CK_SLOT_ID slot)
 {
     return Control([&](std::string& error) {
@@ -310,6 +333,8 @@ SIM_API int sim_clear_forced_token_flags(CK_SLOT_ID slot)
                 Token* token = FindToken(world, slot, reason);
                 if (token != nullptr) {
                     token->forcedFlags.reset();
+                    token->forcedSetBits = 0;
+                    token->forcedClearBits = 0;
                 }
                 return token != nullptr;
             },
@@ -441,7 +466,7 @@ SIM_API int sim_add_certificate(CK_SLOT_ID slot, const char* label, const unsign
 SIM_API int sim_force_result(const char* function, unsigned long nth_call, CK_RV result)
 {
     return Control([&](std::string& error) {
-        const auto id = ForcedCall(function, nth_call, error);
+        const auto id = ScheduledCall(function, nth_call, error);
         if (id) {
             ForcedResults::Instance().Add(*id, nth_call,
                                           ForcedAnswer{ForcedAnswer::Kind::Result, result, 0});
@@ -453,7 +478,7 @@ SIM_API int sim_force_result(const char* function, unsigned long nth_call, CK_RV
 SIM_API int sim_force_null_function_list(unsigned long nth_call)
 {
     return Control([&](std::string& error) {
-        const auto id = ForcedCall("C_GetFunctionList", nth_call, error);
+        const auto id = ScheduledCall("C_GetFunctionList", nth_call, error);
         if (id) {
             ForcedResults::Instance().Add(
                 *id, nth_call, ForcedAnswer{ForcedAnswer::Kind::NullFunctionList, CKR_OK, 0});
@@ -465,7 +490,7 @@ SIM_API int sim_force_null_function_list(unsigned long nth_call)
 SIM_API int sim_force_count(const char* function, unsigned long nth_call, CK_ULONG count)
 {
     return Control([&](std::string& error) {
-        const auto id = ForcedCall(function, nth_call, error);
+        const auto id = ScheduledCall(function, nth_call, error);
         if (!id) {
             return false;
         }
@@ -476,6 +501,34 @@ SIM_API int sim_force_count(const char* function, unsigned long nth_call, CK_ULO
         ForcedResults::Instance().Add(*id, nth_call,
                                       ForcedAnswer{ForcedAnswer::Kind::Count, CKR_OK, count});
         return true;
+    });
+}
+
+SIM_API int sim_remove_card_at_call(int reader, const char* function, unsigned long nth_call,
+                                    int after_call)
+{
+    return Control([&](std::string& error) {
+        const auto id = ScheduledCall(function, nth_call, error);
+        if (!id) {
+            return false;
+        }
+        const bool readerKnown = Simulator::Instance().Edit(
+            [&](World& world, std::string& reason) {
+                if (reader < 0 || static_cast<std::size_t>(reader) >= world.readers.size() ||
+                    world.readers[static_cast<std::size_t>(reader)].placeholder) {
+                    reason = "no reader " + std::to_string(reader);
+                    return false;
+                }
+                return true;
+            },
+            error);
+        if (readerKnown) {
+            ScheduledRemovals::Instance().Add(static_cast<std::size_t>(reader), *id, nth_call,
+                                              after_call != 0
+                                                  ? ScheduledRemovals::When::AfterCall
+                                                  : ScheduledRemovals::When::BeforeCall);
+        }
+        return readerKnown;
     });
 }
 

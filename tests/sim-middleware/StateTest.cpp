@@ -237,7 +237,11 @@ TEST(StateText, MistakesAreRefusedWithTheirLine)
         {"[reader]\nnmae = R\n", "line 2: unknown key 'nmae'"},
         {"name = R\n", "line 1: key outside a section"},
         {"[token]\n", "line 1: [token] needs a [card] before it"},
-        {"[reader]\n[card]\n[token]\n[token]\n[token]\n", "line 5: a card has two tokens"},
+        {"[reader]\n[card]\n[token]\n[token]\n[token]\n",
+         "line 5: a card shows one token per slot of its reader, here 2"},
+        {"[reader]\nslots = 4\n", "line 2: expected 1, 2 or 3"},
+        {"[reader]\n[module]\n[card]\n", "line 3: [card] needs a reader without a card before it"},
+        {"[module]\nname = R\n", "line 2: unknown key 'name'"},
         {"[reader]\n[card]\n[token]\nlabel = 0123456789abcdef0123456789abcdefX\n",
          "line 4: '0123456789abcdef0123456789abcdefX' is longer than 32 bytes"},
         {"[reader]\npinpad = maybe\n", "line 2: expected yes or no"},
@@ -291,6 +295,8 @@ TEST_F(StateTest, CardTextBringsItsOwnObjectsAndPins)
     EXPECT_EQ(sim_insert_card(0, nullptr), -1);
     EXPECT_STREQ(sim_last_error(), "reader 0 already holds a card");
     EXPECT_EQ(sim_insert_card(0, "[token]\n"), -1);
+    EXPECT_EQ(sim_insert_card(0, "[module]\n[card]\n"), -1);
+    EXPECT_STREQ(sim_last_error(), "line 1: [module] is not allowed here");
 }
 
 } // namespace
