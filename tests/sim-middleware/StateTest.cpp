@@ -139,9 +139,27 @@ TEST_F(StateTest, DemoCardHoldsTheLatvianHoldersCertificates)
 
 TEST_F(StateTest, DemoPinsAreTheDocumentedOnes)
 {
-    EXPECT_EQ(Login(OpenSession(1, false), CKU_USER, "1234"), CKR_OK);
-    EXPECT_EQ(Login(OpenSession(2, true), CKU_SO, "12345678"), CKR_OK);
-    EXPECT_EQ(Login(OpenSession(2, true), CKU_USER, "123456"), CKR_USER_ANOTHER_ALREADY_LOGGED_IN);
+    struct Case
+    {
+        const char* name;
+        CK_SLOT_ID slot;
+        CK_USER_TYPE user;
+        const char* right;
+        const char* wrong;
+    };
+    const Case cases[] = {
+        {"PIN1", 1, CKU_USER, "1234", "4321"},
+        {"PIN2", 2, CKU_USER, "123456", "654321"},
+        {"PUK", 2, CKU_SO, "12345678", "87654321"},
+    };
+    for (const Case& test : cases) {
+        // Each PIN in a session of its own, nobody else logged in.
+        const CK_SESSION_HANDLE session = OpenSession(test.slot, true);
+        EXPECT_EQ(Login(session, test.user, test.wrong), CKR_PIN_INCORRECT) << test.name;
+        EXPECT_EQ(Login(session, test.user, test.right), CKR_OK) << test.name;
+        EXPECT_EQ(m_p11->C_Logout(session), CKR_OK) << test.name;
+        ASSERT_EQ(m_p11->C_CloseSession(session), CKR_OK);
+    }
 }
 
 TEST(StateFile, NamedByTheEnvironmentItIsReadAtInitialize)
