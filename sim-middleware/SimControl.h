@@ -137,11 +137,12 @@ SIM_API int sim_add_certificate(CK_SLOT_ID slot, const char* label, const unsign
                                 size_t id_length, const unsigned char* der, size_t der_length,
                                 CK_OBJECT_HANDLE* handle);
 
-/* ---- Forced results ---------------------------------------------------------------- */
+/* ---- Forced answers ---------------------------------------------------------------- */
 
 /* The nth call of the function (full name, "C_Login"; 1 = the next call) from now on
  * returns result and does nothing else: no argument is read or written. Works for
- * C_GetFunctionList too. */
+ * C_GetFunctionList too. When two forced answers fall on one call, the one asked for first
+ * wins and both are used up. */
 SIM_API int sim_force_result(const char* function, unsigned long nth_call, CK_RV result);
 
 /* The nth call of C_GetFunctionList from now on answers CKR_OK and writes a null list
