@@ -27,29 +27,58 @@ struct TokenObject
     bool IsPrivate() const;
 };
 
+// How a PKCS#11 text field is filled after its text. The standard asks for blanks; some
+// modules pad with NULs.
+enum class Padding
+{
+    Blanks,
+    Nuls
+};
+
 // One PKCS#11 token of a card, that is one PIN application.
 struct Token
 {
     std::string label;
+    Padding labelPadding = Padding::Blanks;
     Pin userPin;
+    bool writeProtected = false;
     // Replaces the flags C_GetTokenInfo reports, so tests can show combinations that a
     // sound card never produces.
     std::optional<CK_FLAGS> forcedFlags;
+    // Bits set or cleared in whatever would be reported otherwise; the rest stay live.
+    CK_FLAGS forcedSetBits = 0;
+    CK_FLAGS forcedClearBits = 0;
     std::vector<TokenObject> objects;
 };
 
+// When the PUK given to C_Login(CKU_SO) reaches the card. Some middleware only notes it
+// and sends it with the new PIN when C_InitPIN unblocks.
+enum class PukCheck
+{
+    AtLogin,
+    AtInitPin
+};
+
 // An eID card: the PIN1 application, the PIN2 (signature) application and one PUK that
-// unblocks either of them.
+// unblocks either of them. A card in a three-slot reader shows a third application too.
 struct Card
 {
     static constexpr std::size_t kPin1Token = 0;
     static constexpr std::size_t kPin2Token = 1;
+    static constexpr std::size_t kExtraToken = 2;
+    static constexpr std::size_t kMaxTokens = 3;
 
     std::string manufacturer = "Orvanta";
     std::string model = "eID v2";
     std::string serialNumber = "0000000000000001";
     Pin puk;
-    std::array<Token, 2> tokens;
+    std::array<Token, kMaxTokens> tokens;
+    // How this card's middleware behaves; the defaults are those of a by-the-book module.
+    PinFlagStyle pinFlags = PinFlagStyle::Exclusive;
+    PukCheck pukCheckedAt = PukCheck::AtLogin;
+    WrongLength wrongLength = WrongLength::LengthRange;
+    // A card the middleware does not know: present in its slots, but no token to use.
+    bool recognised = true;
 };
 
 // What the holder does on a pinpad reader's keypad for one PIN operation.
@@ -67,21 +96,23 @@ struct KeypadEntry
     std::string second; // the new PIN for a change
 };
 
-// A card reader, presenting two consecutive slots whether or not a card is in it, or the
-// hotplug placeholder, which presents one slot that never holds a token.
+// A card reader, presenting consecutive slots (two by default) whether or not a card is in
+// it, or the hotplug placeholder, which presents one slot that never holds a token.
 struct Reader
 {
     std::string name;
+    Padding namePadding = Padding::Blanks;
     bool pinpad = false;
     bool placeholder = false;
     CK_SLOT_ID firstSlot = 0; // 0 until the world gives it its place
+    CK_SLOT_ID slotCount = 2; // one token of a card per slot
     std::optional<Card> card;
     std::deque<KeypadEntry> keypad;
     std::chrono::milliseconds keypadDelay{0};
     // While held, a keypad entry does not complete: tests decide when the holder is done.
     bool keypadHeld = false;
 
-    CK_SLOT_ID SlotCount() const { return placeholder ? 1 : 2; }
+    CK_SLOT_ID SlotCount() const { return placeholder ? 1 : slotCount; }
 };
 
 inline constexpr char kPlaceholderDescription[] = "Virtual hotplug slot";
@@ -96,13 +127,37 @@ struct SlotLocation
     Token* TokenHere() const;
 };
 
+// Whether C_WaitForSlotEvent hands out insertions and removals, or never does, so that a
+// change shows only in the slots' CKF_TOKEN_PRESENT.
+enum class SlotEvents
+{
+    Queued,
+    Unsupported
+};
+
+// What becomes of the sessions of a card that leaves: closed (their handles are invalid),
+// or kept as dead sessions that answer CKR_DEVICE_REMOVED until the application closes them.
+enum class RemovedSessions
+{
+    Closed,
+    DeviceRemoved
+};
+
+// How the module as a whole behaves where real modules differ.
+struct ModuleBehaviour
+{
+    SlotEvents slotEvents = SlotEvents::Queued;
+    RemovedSessions removedSessions = RemovedSessions::Closed;
+};
+
 // The readers and cards the module presents.
 struct World
 {
     std::vector<Reader> readers;
+    ModuleBehaviour module;
 
-    // Gives every reader without a first slot the next free ids (reader i of a plain list
-    // gets 2i+1 and 2i+2). False, with a reason, when two readers claim the same slot.
+    // Gives every reader without a first slot the next free ids, in reader order from 1.
+    // False, with a reason, when two readers claim the same slot.
     bool AssignSlots(std::string& error);
 
     std::optional<SlotLocation> Locate(CK_SLOT_ID slot);

@@ -4,11 +4,15 @@
 #include "ForcedResults.h"
 #include "FunctionIds.h"
 #include "OverlapDetector.h"
+#include "ScheduledRemovals.h"
+#include "Simulator.h"
 
 #include <p11-kit/pkcs11.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace sim {
 
@@ -19,10 +23,20 @@ inline CK_RV AnswerForced(const ForcedAnswer& answer, SimCallRecord&)
     return answer.result;
 }
 
+// Takes the cards out of the readers, as a test scheduled; a reader already empty stays so.
+inline void RemoveCards(const std::vector<std::size_t>& readers)
+{
+    for (const std::size_t reader : readers) {
+        std::string ignored;
+        Simulator::Instance().RemoveCard(reader, ignored);
+    }
+}
+
 // What every entry point of the module does around its work: it counts itself as a call
-// in flight (so overlapping calls are noticed), gives a forced answer instead of working
-// when a test asked for one, keeps any C++ exception from crossing into the caller
-// (CKR_GENERAL_ERROR instead), and files the call in the journal. The body gets the
+// in flight (so overlapping calls are noticed), takes a card out just before or after the
+// call when a test scheduled it, gives a forced answer instead of working when a test
+// asked for one, keeps any C++ exception from crossing into the caller (CKR_GENERAL_ERROR
+// instead), and files the call in the journal. The body gets the
 // journal record to fill in with what it was given and what it gave back; so does
 // answerForced, which the few functions that can be forced to more than a result bring.
 template <typename Body, typename Forced>
@@ -32,12 +46,15 @@ CK_RV GuardedCall(FunctionId function, Body&& body, Forced&& answerForced) noexc
     SimCallRecord record{};
     try {
         record = CallJournal::Instance().Open(function);
+        const auto removals = ScheduledRemovals::Instance().TakeForCall(function);
+        RemoveCards(removals.before);
         if (const auto forced = ForcedResults::Instance().TakeForCall(function)) {
             record.forced = 1;
             record.result = answerForced(*forced, record);
         } else {
             record.result = body(record);
         }
+        RemoveCards(removals.after);
     } catch (...) {
         record.result = CKR_GENERAL_ERROR;
     }

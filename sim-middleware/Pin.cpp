@@ -2,12 +2,13 @@
 
 namespace sim {
 
-CK_RV VerifyPin(Pin& pin, std::string_view candidate)
+CK_RV VerifyPin(Pin& pin, std::string_view candidate, WrongLength wrongLength)
 {
     if (pin.Locked()) {
         return CKR_PIN_LOCKED;
     }
-    if (!pin.LengthAllowed(candidate.size())) {
+    // Otherwise the card sees it, and since the value fits the rule it is simply wrong.
+    if (!pin.LengthAllowed(candidate.size()) && wrongLength == WrongLength::LengthRange) {
         return CKR_PIN_LEN_RANGE;
     }
     if (candidate != pin.value) {
@@ -28,15 +29,26 @@ CK_RV ReplacePin(Pin& pin, std::string_view newValue)
     return CKR_OK;
 }
 
-CK_FLAGS StateFlags(const Pin& pin, const PinStateFlags& kinds)
+CK_FLAGS StateFlags(const Pin& pin, const PinStateFlags& kinds, PinFlagStyle style)
 {
-    if (pin.triesLeft == 0) {
-        return kinds.locked;
+    const CK_FLAGS countLow = pin.triesLeft < pin.maxTries ? kinds.countLow : 0;
+    switch (style) {
+    case PinFlagStyle::Exclusive:
+        if (pin.triesLeft == 0) {
+            return kinds.locked;
+        }
+        return pin.triesLeft == 1 ? kinds.finalTry : countLow;
+    case PinFlagStyle::Cumulative:
+        if (pin.triesLeft == 0) {
+            return countLow | kinds.locked;
+        }
+        return pin.triesLeft == 1 ? countLow | kinds.finalTry : countLow;
+    case PinFlagStyle::CountOnly:
+        return countLow;
+    case PinFlagStyle::FinalAtZero:
+        return pin.triesLeft <= 1 ? kinds.finalTry : countLow;
     }
-    if (pin.triesLeft == 1) {
-        return kinds.finalTry;
-    }
-    return pin.triesLeft < pin.maxTries ? kinds.countLow : 0;
+    return 0;
 }
 
 } // namespace sim

@@ -25,12 +25,21 @@ struct Pin
     }
 };
 
+// What a PIN to be verified gets when its length lies outside the rule. Some middleware
+// refuses it before the card sees it; other middleware passes it on, and the card counts it
+// as a wrong PIN.
+enum class WrongLength
+{
+    LengthRange, // CKR_PIN_LEN_RANGE, no try lost
+    Incorrect    // CKR_PIN_INCORRECT, one try less
+};
+
 // Checks a candidate against the PIN the way the card does: a locked PIN is refused
-// before anything else, a length outside the rule is refused without costing a try, a
-// wrong value costs one try and a right one restores them all. Answers CKR_OK,
-// CKR_PIN_LOCKED, CKR_PIN_LEN_RANGE or CKR_PIN_INCORRECT. The try that uses up the counter
-// still answers CKR_PIN_INCORRECT; only later attempts see CKR_PIN_LOCKED.
-CK_RV VerifyPin(Pin& pin, std::string_view candidate);
+// before anything else, a length outside the rule as wrongLength says, a wrong value costs
+// one try and a right one restores them all. Answers CKR_OK, CKR_PIN_LOCKED,
+// CKR_PIN_LEN_RANGE or CKR_PIN_INCORRECT. The try that uses up the counter still answers
+// CKR_PIN_INCORRECT; only later attempts see CKR_PIN_LOCKED.
+CK_RV VerifyPin(Pin& pin, std::string_view candidate, WrongLength wrongLength);
 
 // Gives the PIN a new value with a full counter (C_SetPIN, C_InitPIN); CKR_PIN_LEN_RANGE
 // leaves it as it was.
@@ -48,9 +57,21 @@ inline constexpr PinStateFlags kUserPinFlags{CKF_USER_PIN_COUNT_LOW, CKF_USER_PI
 inline constexpr PinStateFlags kSoPinFlags{CKF_SO_PIN_COUNT_LOW, CKF_SO_PIN_FINAL_TRY,
                                            CKF_SO_PIN_LOCKED};
 
-// The flags that describe the counter: none at the maximum, COUNT_LOW after a wrong
-// entry while more than one try is left, FINAL_TRY alone with one try left, LOCKED alone
-// at zero.
-CK_FLAGS StateFlags(const Pin& pin, const PinStateFlags& kinds);
+// How a middleware describes a PIN's counter in the token flags; modules differ.
+enum class PinFlagStyle
+{
+    // COUNT_LOW after a wrong entry while more than one try is left, FINAL_TRY alone with
+    // one try left, LOCKED alone at zero.
+    Exclusive,
+    // COUNT_LOW from the first wrong entry on, kept beside FINAL_TRY and LOCKED.
+    Cumulative,
+    // COUNT_LOW from the first wrong entry on, even at zero; never FINAL_TRY or LOCKED.
+    CountOnly,
+    // As Exclusive, but FINAL_TRY instead of LOCKED at zero.
+    FinalAtZero
+};
+
+// The flags that describe the counter; none while every try is left.
+CK_FLAGS StateFlags(const Pin& pin, const PinStateFlags& kinds, PinFlagStyle style);
 
 } // namespace sim

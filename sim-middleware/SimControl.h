@@ -32,9 +32,9 @@ SIM_API const char* sim_last_error(void);
 /* ---- State ------------------------------------------------------------------------- */
 
 /* Back to the library's load-time condition: not initialised, no session, empty journal,
- * no forced result, overlap flag down, and no state: the next C_Initialize (or control
- * call) loads the start state again, from the file named by KELVANE_SIM_STATE or, without
- * it, the built-in demonstration card. */
+ * nothing forced or scheduled, overlap flag down, and no state: the next C_Initialize (or
+ * control call) loads the start state again, from the file named by KELVANE_SIM_STATE or,
+ * without it, the built-in demonstration card. */
 SIM_API void sim_reset(void);
 
 /* Replace the readers and cards. Sessions and logins are dropped, pending slot events
@@ -46,28 +46,35 @@ SIM_API int sim_load_state_file(const char* path);
 
 /* ---- Readers and cards ------------------------------------------------------------- */
 
-/* Adds a reader after the existing ones, on the next two free slot ids. Returns its index
+/* Adds a two-slot reader after the existing ones, on the next two free slot ids. Returns its index
  * (readers and the hotplug placeholder are numbered from 0 in the order of the state), or
  * -1. A reader appearing raises no slot event. */
 SIM_API int sim_add_reader(const char* name, int pinpad);
 SIM_API int sim_reader_count(void);
-/* Slot n of the reader (n + 1 is its second slot); 0 for an unknown reader. */
+/* The reader's first slot n (its other slots follow: n + 1, n + 2); 0 for an unknown
+ * reader. */
 SIM_API CK_SLOT_ID sim_reader_first_slot(int reader);
 
 /* Puts a card into an empty reader. card_text is a [card] section with its [token] and
  * [object] sections, in the state format; NULL inserts the demonstration card. Queues one
- * slot event for slot n, then one for slot n + 1. */
+ * slot event for each slot of the reader, lowest first. */
 SIM_API int sim_insert_card(int reader, const char* card_text);
-/* Takes the card out: its sessions are closed, its logins end, and slot events for n and
- * n + 1 are queued. */
+/* Takes the card out: its logins end, its sessions are closed (or kept dead, with
+ * removed_sessions = device_removed), and one slot event for each slot of the reader is
+ * queued. */
 SIM_API int sim_remove_card(int reader);
+/* The card leaves the reader just before (after_call = 0) or just after (after_call = 1)
+ * the nth call of the function (full name, "C_OpenSession"; 1 = the next call) from now
+ * on, as sim_remove_card would take it. Nothing happens if the reader is empty by then. */
+SIM_API int sim_remove_card_at_call(int reader, const char* function, unsigned long nth_call,
+                                    int after_call);
 
 /* ---- PINs and token flags ---------------------------------------------------------- */
 
 typedef enum SimPinKind
 {
     SIM_USER_PIN = 0, /* the PIN of the token in the given slot (PIN1 or PIN2) */
-    SIM_PUK = 1       /* the card's PUK, the SO PIN of both tokens */
+    SIM_PUK = 1       /* the card's PUK, the SO PIN of all its tokens */
 } SimPinKind;
 
 /* Sets a PIN's value (NULL keeps it) and its tries left (negative keeps it; at most the
@@ -80,6 +87,12 @@ SIM_API int sim_pin_tries_left(CK_SLOT_ID slot, SimPinKind kind);
  * state, until cleared or the card is removed. PIN checks keep following the real
  * counters. */
 SIM_API int sim_force_token_flags(CK_SLOT_ID slot, CK_FLAGS flags);
+/* Forces only the named bits: C_GetTokenInfo reports the bits of set, never those of
+ * clear, and every other bit as it would otherwise (live, or the whole word forced above).
+ * Forcings add up, a later one winning for a bit both name; one call may not name a bit in
+ * both set and clear. */
+SIM_API int sim_force_token_flag_bits(CK_SLOT_ID slot, CK_FLAGS set, CK_FLAGS clear);
+/* Ends both kinds of forcing. */
 SIM_API int sim_clear_forced_token_flags(CK_SLOT_ID slot);
 
 /* ---- Pinpad keypad ----------------------------------------------------------------- */
@@ -124,11 +137,12 @@ SIM_API int sim_add_certificate(CK_SLOT_ID slot, const char* label, const unsign
                                 size_t id_length, const unsigned char* der, size_t der_length,
                                 CK_OBJECT_HANDLE* handle);
 
-/* ---- Forced results ---------------------------------------------------------------- */
+/* ---- Forced answers ---------------------------------------------------------------- */
 
 /* The nth call of the function (full name, "C_Login"; 1 = the next call) from now on
  * returns result and does nothing else: no argument is read or written. Works for
- * C_GetFunctionList too. */
+ * C_GetFunctionList too. When two forced answers fall on one call, the one asked for first
+ * wins and both are used up. */
 SIM_API int sim_force_result(const char* function, unsigned long nth_call, CK_RV result);
 
 /* The nth call of C_GetFunctionList from now on answers CKR_OK and writes a null list

@@ -139,7 +139,7 @@ bool Simulator::RemoveCard(std::size_t readerIndex, std::string& error)
         return false;
     }
     Reader& reader = m_world->readers[readerIndex];
-    DropSessions(reader.firstSlot, reader.SlotCount());
+    EndSessionsOfRemovedCard(reader);
     reader.card.reset();
     QueueSlotEvents(reader);
     WakeKeypadWaiters();
@@ -218,10 +218,13 @@ void Simulator::GiveHandles(Card& card)
     }
 }
 
-// A card going in or out changes both of the reader's slots; each gets its own event,
-// lower slot first.
+// A card going in or out changes every slot of its reader; each gets its own event, lower
+// slot first.
 void Simulator::QueueSlotEvents(const Reader& reader)
 {
+    if (m_world->module.slotEvents == SlotEvents::Unsupported) {
+        return;
+    }
     for (CK_SLOT_ID slot = reader.firstSlot; slot < reader.firstSlot + reader.SlotCount(); ++slot) {
         m_slotEvents.push_back(slot);
     }

@@ -75,9 +75,21 @@ private:
     {
         CK_SLOT_ID slot = 0;
         bool readWrite = false;
+        // The card left while the session was open and the module keeps such sessions
+        // until they are closed: every other call on it answers CKR_DEVICE_REMOVED.
+        bool cardRemoved = false;
         bool searching = false;
         std::vector<CK_OBJECT_HANDLE> found;
         std::size_t nextFound = 0;
+    };
+    // Who is logged in to a token; the login belongs to all the application's sessions
+    // with it.
+    struct LoginState
+    {
+        CK_USER_TYPE user = CKU_USER;
+        // The PUK of a security officer login that the card has not seen yet: a middleware
+        // that checks it at C_InitPIN only notes it at C_Login.
+        std::optional<std::string> unverifiedPuk;
     };
     // PINs as given to C_Login, C_SetPIN or C_InitPIN, or as typed on the keypad.
     struct PinValues
@@ -93,16 +105,19 @@ private:
     bool EnsureWorld(std::string& error);
     void DropSessions(CK_SLOT_ID firstSlot, CK_SLOT_ID slotCount);
     void DropAllSessions();
+    // What the card leaving its reader does to the sessions with it and their logins.
+    void EndSessionsOfRemovedCard(const Reader& reader);
     void GiveHandles(Card& card);
     void QueueSlotEvents(const Reader& reader);
 
     Session* FindSession(CK_SESSION_HANDLE handle);
-    // The token, card and reader of a live session; a session never outlives its card.
+    // The token, card and reader of a live session; a live session never outlives its card.
     Token& TokenOf(const Session& session);
     Card& CardOf(const Session& session);
     Reader& ReaderOf(const Session& session);
     std::optional<CK_USER_TYPE> LoginOn(CK_SLOT_ID slot) const;
     bool HasReadOnlySession(CK_SLOT_ID slot) const;
+    // Sessions with the token in the slot now; those of a card that left do not count.
     CK_ULONG SessionCount(CK_SLOT_ID slot, bool readWriteOnly) const;
     CK_RV CheckSession(CK_SESSION_HANDLE handle);
 
@@ -126,12 +141,15 @@ private:
     bool m_initialized = false;
     std::optional<World> m_world;
     std::map<CK_SESSION_HANDLE, Session> m_sessions;
-    std::map<CK_SLOT_ID, CK_USER_TYPE> m_logins;
+    std::map<CK_SLOT_ID, LoginState> m_logins;
     std::deque<CK_SLOT_ID> m_slotEvents;
     // Slots whose reader is prompting for a PIN, one entry per waiting call.
     std::multiset<CK_SLOT_ID> m_promptingSlots;
-    CK_SESSION_HANDLE m_nextSession = 1;
-    CK_OBJECT_HANDLE m_nextObject = 1001;
+    // Handles of each kind start far apart and far from slot ids, so a slot id, an object
+    // or a session passed in the wrong place is refused instead of meeting a namesake.
+    // They are never reused while the library is loaded.
+    CK_SESSION_HANDLE m_nextSession = 0x5E550001;
+    CK_OBJECT_HANDLE m_nextObject = 0x0B1E0001;
 };
 
 } // namespace sim

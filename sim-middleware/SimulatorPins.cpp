@@ -52,12 +52,22 @@ CK_RV Simulator::Login(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8C
     if (pin != nullptr) {
         given = PinValues{PinText(pin, pinLength), {}};
     }
-    return RunPinOperation(lock, handle, given, checks, [&](const PinValues& pins) {
+    return RunPinOperation(lock, handle, given, checks, [&](const PinValues& pins) -> CK_RV {
         const Session& session = *FindSession(handle);
-        Pin& target = userType == CKU_SO ? CardOf(session).puk : TokenOf(session).userPin;
-        const CK_RV rv = VerifyPin(target, pins.first);
+        Card& card = CardOf(session);
+        if (userType == CKU_SO && card.pukCheckedAt == PukCheck::AtInitPin) {
+            // Only the length can be judged without the card.
+            if (card.wrongLength == WrongLength::LengthRange &&
+                !card.puk.LengthAllowed(pins.first.size())) {
+                return CKR_PIN_LEN_RANGE;
+            }
+            m_logins[session.slot] = LoginState{CKU_SO, pins.first};
+            return CKR_OK;
+        }
+        Pin& target = userType == CKU_SO ? card.puk : TokenOf(session).userPin;
+        const CK_RV rv = VerifyPin(target, pins.first, card.wrongLength);
         if (rv == CKR_OK) {
-            m_logins[session.slot] = userType;
+            m_logins[session.slot] = LoginState{userType, std::nullopt};
         }
         return rv;
     });
@@ -97,15 +107,15 @@ CK_RV Simulator::SetPin(CK_SESSION_HANDLE handle, CK_UTF8CHAR_PTR oldPin, CK_ULO
     if (oldPin != nullptr && newPin != nullptr) {
         given = PinValues{PinText(oldPin, oldLength), PinText(newPin, newLength)};
     }
-    return RunPinOperation(lock, handle, given, checks, [&](const PinValues& pins) {
+    return RunPinOperation(lock, handle, given, checks, [&](const PinValues& pins) -> CK_RV {
         const Session& session = *FindSession(handle);
-        Pin& target =
-            LoginOn(session.slot) == CKU_SO ? CardOf(session).puk : TokenOf(session).userPin;
+        Card& card = CardOf(session);
+        Pin& target = LoginOn(session.slot) == CKU_SO ? card.puk : TokenOf(session).userPin;
         // The new PIN is judged first, so a badly sized one costs no try of the old.
         if (!target.LengthAllowed(pins.second.size())) {
-            return static_cast<CK_RV>(CKR_PIN_LEN_RANGE);
+            return CKR_PIN_LEN_RANGE;
         }
-        const CK_RV rv = VerifyPin(target, pins.first);
+        const CK_RV rv = VerifyPin(target, pins.first, card.wrongLength);
         return rv == CKR_OK ? ReplacePin(target, pins.second) : rv;
     });
 }
@@ -127,8 +137,23 @@ CK_RV Simulator::InitPin(CK_SESSION_HANDLE handle, CK_UTF8CHAR_PTR pin, CK_ULONG
     if (pin != nullptr) {
         given = PinValues{PinText(pin, pinLength), {}};
     }
-    return RunPinOperation(lock, handle, given, checks, [&](const PinValues& pins) {
-        return ReplacePin(TokenOf(*FindSession(handle)).userPin, pins.first);
+    return RunPinOperation(lock, handle, given, checks, [&](const PinValues& pins) -> CK_RV {
+        const Session& session = *FindSession(handle);
+        Pin& userPin = TokenOf(session).userPin;
+        const LoginState& login = m_logins.at(session.slot);
+        if (login.unverifiedPuk) {
+            // The card gets the PUK together with the new PIN. The new PIN is judged first,
+            // so a badly sized one costs no PUK try; the PUK is checked at every unblock.
+            if (!userPin.LengthAllowed(pins.first.size())) {
+                return CKR_PIN_LEN_RANGE;
+            }
+            Card& card = CardOf(session);
+            if (const CK_RV rv = VerifyPin(card.puk, *login.unverifiedPuk, card.wrongLength);
+                rv != CKR_OK) {
+                return rv;
+            }
+        }
+        return ReplacePin(userPin, pins.first);
     });
 }
 
@@ -164,10 +189,10 @@ CK_RV Simulator::RunPinOperation(Lock& lock, CK_SESSION_HANDLE handle,
     if (!m_initialized) {
         return CKR_CRYPTOKI_NOT_INITIALIZED;
     }
-    if (FindSession(handle) == nullptr) {
+    if (const Session* session = FindSession(handle); session == nullptr || session->cardRemoved) {
         const auto location = m_world->Locate(slot);
-        return location && location->TokenHere() != nullptr ? CKR_SESSION_CLOSED
-                                                            : CKR_DEVICE_REMOVED;
+        const bool cardThere = session == nullptr && location && location->TokenHere() != nullptr;
+        return cardThere ? CKR_SESSION_CLOSED : CKR_DEVICE_REMOVED;
     }
     if (entry.kind != KeypadEntry::Kind::Digits) {
         // Cancel and time-out both end here: version 2.20 has no code of its own for a
@@ -184,7 +209,10 @@ void Simulator::WaitForTheHolder(Lock& lock, CK_SESSION_HANDLE handle, CK_SLOT_I
                                  std::chrono::milliseconds delay)
 {
     // A finalised library, a card that left or a closed session ends the entry at once.
-    const auto interrupted = [&] { return !m_initialized || FindSession(handle) == nullptr; };
+    const auto interrupted = [&] {
+        const Session* session = FindSession(handle);
+        return !m_initialized || session == nullptr || session->cardRemoved;
+    };
     const auto gateOpen = [&] {
         const auto location = m_world->Locate(slot);
         return !location || !location->reader->keypadHeld;

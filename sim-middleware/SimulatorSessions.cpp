@@ -18,13 +18,20 @@ CK_RV Simulator::OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_SESSION_HANDLE_
     if (!location) {
         return CKR_SLOT_ID_INVALID;
     }
-    if (location->TokenHere() == nullptr) {
+    const Token* token = location->TokenHere();
+    if (token == nullptr) {
         return CKR_TOKEN_NOT_PRESENT;
+    }
+    if (!location->reader->card->recognised) {
+        return CKR_TOKEN_NOT_RECOGNIZED;
     }
     if ((flags & CKF_SERIAL_SESSION) == 0) {
         return CKR_SESSION_PARALLEL_NOT_SUPPORTED;
     }
     const bool readWrite = (flags & CKF_RW_SESSION) != 0;
+    if (readWrite && token->writeProtected) {
+        return CKR_TOKEN_WRITE_PROTECTED;
+    }
     if (!readWrite && LoginOn(slot) == CKU_SO) {
         return CKR_SESSION_READ_WRITE_SO_EXISTS;
     }
@@ -40,7 +47,8 @@ CK_RV Simulator::OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_SESSION_HANDLE_
 CK_RV Simulator::CloseSession(CK_SESSION_HANDLE handle)
 {
     const Lock lock(m_mutex);
-    if (const CK_RV rv = CheckSession(handle); rv != CKR_OK) {
+    // A session whose card left can still be closed, and that is all it can do.
+    if (const CK_RV rv = CheckSession(handle); rv != CKR_OK && rv != CKR_DEVICE_REMOVED) {
         return rv;
     }
     const CK_SLOT_ID slot = m_sessions[handle].slot;
@@ -66,6 +74,9 @@ CK_RV Simulator::CloseAllSessions(CK_SLOT_ID slot)
     }
     if (location->TokenHere() == nullptr) {
         return CKR_TOKEN_NOT_PRESENT;
+    }
+    if (!location->reader->card->recognised) {
+        return CKR_TOKEN_NOT_RECOGNIZED;
     }
     DropSessions(slot, 1);
     WakeKeypadWaiters();
@@ -101,7 +112,11 @@ CK_RV Simulator::CheckSession(CK_SESSION_HANDLE handle)
     if (!m_initialized) {
         return CKR_CRYPTOKI_NOT_INITIALIZED;
     }
-    return FindSession(handle) != nullptr ? CKR_OK : CKR_SESSION_HANDLE_INVALID;
+    const Session* session = FindSession(handle);
+    if (session == nullptr) {
+        return CKR_SESSION_HANDLE_INVALID;
+    }
+    return session->cardRemoved ? CKR_DEVICE_REMOVED : CKR_OK;
 }
 
 Simulator::Session* Simulator::FindSession(CK_SESSION_HANDLE handle)
@@ -131,13 +146,13 @@ std::optional<CK_USER_TYPE> Simulator::LoginOn(CK_SLOT_ID slot) const
     if (found == m_logins.end()) {
         return std::nullopt;
     }
-    return found->second;
+    return found->second.user;
 }
 
 bool Simulator::HasReadOnlySession(CK_SLOT_ID slot) const
 {
     return std::any_of(m_sessions.begin(), m_sessions.end(), [slot](const auto& entry) {
-        return entry.second.slot == slot && !entry.second.readWrite;
+        return entry.second.slot == slot && !entry.second.cardRemoved && !entry.second.readWrite;
     });
 }
 
@@ -145,7 +160,8 @@ CK_ULONG Simulator::SessionCount(CK_SLOT_ID slot, bool readWriteOnly) const
 {
     return static_cast<CK_ULONG>(
         std::count_if(m_sessions.begin(), m_sessions.end(), [&](const auto& entry) {
-            return entry.second.slot == slot && (!readWriteOnly || entry.second.readWrite);
+            return entry.second.slot == slot && !entry.second.cardRemoved &&
+                   (!readWriteOnly || entry.second.readWrite);
         }));
 }
 
@@ -156,6 +172,24 @@ void Simulator::DropSessions(CK_SLOT_ID firstSlot, CK_SLOT_ID slotCount)
     };
     std::erase_if(m_sessions, [&](const auto& entry) { return inRange(entry.second.slot); });
     std::erase_if(m_logins, [&](const auto& entry) { return inRange(entry.first); });
+}
+
+void Simulator::EndSessionsOfRemovedCard(const Reader& reader)
+{
+    if (m_world->module.removedSessions == RemovedSessions::Closed) {
+        DropSessions(reader.firstSlot, reader.SlotCount());
+        return;
+    }
+    for (auto& [handle, session] : m_sessions) {
+        if (session.slot >= reader.firstSlot &&
+            session.slot < reader.firstSlot + reader.SlotCount()) {
+            session.cardRemoved = true;
+        }
+    }
+    std::erase_if(m_logins, [&](const auto& entry) {
+        return entry.first >= reader.firstSlot &&
+               entry.first < reader.firstSlot + reader.SlotCount();
+    });
 }
 
 void Simulator::DropAllSessions()

@@ -1,7 +1,7 @@
 // Library, slot and token information, and slot events.
 #include "Simulator.h"
 
-#include "BlankPadded.h"
+#include "PaddedText.h"
 
 namespace sim {
 namespace {
@@ -14,16 +14,23 @@ constexpr CK_VERSION kCardVersion{2, 1};
 
 CK_FLAGS TokenFlags(const Reader& reader, const Card& card, const Token& token)
 {
+    CK_FLAGS flags = 0;
     if (token.forcedFlags) {
-        return *token.forcedFlags;
+        flags = *token.forcedFlags;
+    } else {
+        // A personalised eID token: initialised, its PIN set, and the holder's keys usable
+        // only after a login.
+        flags = CKF_TOKEN_INITIALIZED | CKF_USER_PIN_INITIALIZED | CKF_LOGIN_REQUIRED;
+        if (reader.pinpad) {
+            flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
+        }
+        if (token.writeProtected) {
+            flags |= CKF_WRITE_PROTECTED;
+        }
+        flags |= StateFlags(token.userPin, kUserPinFlags, card.pinFlags) |
+                 StateFlags(card.puk, kSoPinFlags, card.pinFlags);
     }
-    // A personalised eID token: initialised, its PIN set, and the holder's keys usable
-    // only after a login.
-    CK_FLAGS flags = CKF_TOKEN_INITIALIZED | CKF_USER_PIN_INITIALIZED | CKF_LOGIN_REQUIRED;
-    if (reader.pinpad) {
-        flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
-    }
-    return flags | StateFlags(token.userPin, kUserPinFlags) | StateFlags(card.puk, kSoPinFlags);
+    return (flags & ~token.forcedClearBits) | token.forcedSetBits;
 }
 
 } // namespace
@@ -38,9 +45,9 @@ CK_RV Simulator::GetInfo(CK_INFO_PTR info)
         return CKR_ARGUMENTS_BAD;
     }
     info->cryptokiVersion = CK_VERSION{2, 20};
-    FillBlankPadded(info->manufacturerID, kManufacturer);
+    FillPadded(info->manufacturerID, kManufacturer);
     info->flags = 0;
-    FillBlankPadded(info->libraryDescription, kLibraryDescription);
+    FillPadded(info->libraryDescription, kLibraryDescription);
     info->libraryVersion = kLibraryVersion;
     return CKR_OK;
 }
@@ -82,8 +89,8 @@ CK_RV Simulator::GetSlotInfo(CK_SLOT_ID slot, CK_SLOT_INFO_PTR info)
         return CKR_SLOT_ID_INVALID;
     }
     const Reader& reader = *location->reader;
-    FillBlankPadded(info->slotDescription, reader.name);
-    FillBlankPadded(info->manufacturerID, kManufacturer);
+    FillPadded(info->slotDescription, reader.name, reader.namePadding);
+    FillPadded(info->manufacturerID, kManufacturer);
     info->flags = CKF_REMOVABLE_DEVICE;
     if (!reader.placeholder) {
         info->flags |= CKF_HW_SLOT;
@@ -115,10 +122,13 @@ CK_RV Simulator::GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
     }
     const Reader& reader = *location->reader;
     const Card& card = *reader.card;
-    FillBlankPadded(info->label, token->label);
-    FillBlankPadded(info->manufacturerID, card.manufacturer);
-    FillBlankPadded(info->model, card.model);
-    FillBlankPadded(info->serialNumber, card.serialNumber);
+    if (!card.recognised) {
+        return CKR_TOKEN_NOT_RECOGNIZED;
+    }
+    FillPadded(info->label, token->label, token->labelPadding);
+    FillPadded(info->manufacturerID, card.manufacturer);
+    FillPadded(info->model, card.model);
+    FillPadded(info->serialNumber, card.serialNumber);
     info->flags = TokenFlags(reader, card, *token);
     info->ulMaxSessionCount = CK_EFFECTIVELY_INFINITE;
     info->ulSessionCount = SessionCount(slot, false);
@@ -133,17 +143,21 @@ CK_RV Simulator::GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
     info->hardwareVersion = kCardVersion;
     info->firmwareVersion = kCardVersion;
     // The card has no clock, so the time field carries no meaning.
-    FillBlankPadded(info->utcTime, "");
+    FillPadded(info->utcTime, "");
     return CKR_OK;
 }
 
 // Only polling is offered: a call that waits for a card would hold the module, and the
-// program never waits. Without CKF_DONT_BLOCK the answer is CKR_FUNCTION_NOT_SUPPORTED.
+// program never waits. Without CKF_DONT_BLOCK the answer is CKR_FUNCTION_NOT_SUPPORTED, and
+// so it is always from a module that keeps no events.
 CK_RV Simulator::WaitForSlotEvent(CK_FLAGS flags, CK_SLOT_ID_PTR slot, CK_VOID_PTR reserved)
 {
     const Lock lock(m_mutex);
     if (!m_initialized) {
         return CKR_CRYPTOKI_NOT_INITIALIZED;
+    }
+    if (m_world->module.slotEvents == SlotEvents::Unsupported) {
+        return CKR_FUNCTION_NOT_SUPPORTED;
     }
     if (slot == nullptr || reserved != nullptr) {
         return CKR_ARGUMENTS_BAD;

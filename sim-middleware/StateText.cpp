@@ -1,8 +1,8 @@
 #include "StateText.h"
 
+#include "StateFields.h"
 #include "ValueText.h"
 
-#include <limits>
 #include <utility>
 
 namespace sim {
@@ -23,11 +23,17 @@ enum class Scope
 enum class Section
 {
     None,
+    Module,
     Reader,
     Hotplug,
     Card,
     Token,
     Object
+};
+
+constexpr std::pair<std::string_view, Padding> kPaddings[] = {
+    {"blanks", Padding::Blanks},
+    {"nuls", Padding::Nuls},
 };
 
 Pin MakePin(std::string value, std::size_t minLength)
@@ -110,6 +116,16 @@ private:
 
     bool OpenSection(std::string_view name, std::string& error)
     {
+        if (name == "module") {
+            if (m_scope != Scope::State) {
+                error = "[module] is not allowed here";
+                return false;
+            }
+            m_reader = nullptr;
+            m_token = nullptr;
+            m_section = Section::Module;
+            return true;
+        }
         if (name == "reader" || name == "hotplug_slot") {
             if (m_scope != Scope::State) {
                 error = "[" + std::string(name) + "] is not allowed here";
@@ -144,8 +160,11 @@ private:
                 error = "[token] needs a [card] before it";
                 return false;
             }
-            if (m_tokensSeen == m_reader->card->tokens.size()) {
-                error = "a card has two tokens";
+            if (m_tokensSeen == TokensShown()) {
+                error = m_scope == Scope::State
+                            ? "a card shows one token per slot of its reader, here " +
+                                  std::to_string(TokensShown())
+                            : "a card has at most " + std::to_string(TokensShown()) + " tokens";
                 return false;
             }
             m_token = &m_reader->card->tokens[m_tokensSeen++];
@@ -172,6 +191,8 @@ private:
         case Section::None:
             error = "key outside a section";
             return false;
+        case Section::Module:
+            return SetModuleKey(key, value, error);
         case Section::Reader:
             return SetReaderKey(key, value, error);
         case Section::Hotplug:
@@ -186,10 +207,43 @@ private:
         return false;
     }
 
+    // The tokens of a card that its reader shows; a card text may be put in any reader.
+    std::size_t TokensShown() const
+    {
+        return m_scope == Scope::State ? m_reader->SlotCount() : Card::kMaxTokens;
+    }
+
+    bool SetModuleKey(std::string_view key, std::string_view value, std::string& error)
+    {
+        if (key == "slot_events") {
+            static constexpr std::pair<std::string_view, SlotEvents> kChoices[] = {
+                {"queued", SlotEvents::Queued},
+                {"unsupported", SlotEvents::Unsupported},
+            };
+            return SetChoice(m_world.module.slotEvents, value, kChoices, error);
+        }
+        if (key == "removed_sessions") {
+            static constexpr std::pair<std::string_view, RemovedSessions> kChoices[] = {
+                {"closed", RemovedSessions::Closed},
+                {"device_removed", RemovedSessions::DeviceRemoved},
+            };
+            return SetChoice(m_world.module.removedSessions, value, kChoices, error);
+        }
+        return false;
+    }
+
     bool SetReaderKey(std::string_view key, std::string_view value, std::string& error)
     {
         if (key == "name") {
             return SetText(m_reader->name, value, kDescriptionSize, error);
+        }
+        if (key == "padding") {
+            return SetChoice(m_reader->namePadding, value, kPaddings, error);
+        }
+        if (key == "slots") {
+            static constexpr std::pair<std::string_view, CK_SLOT_ID> kChoices[] = {
+                {"1", 1}, {"2", 2}, {"3", 3}};
+            return SetChoice(m_reader->slotCount, value, kChoices, error);
         }
         if (key == "pinpad") {
             return SetYesNo(m_reader->pinpad, value, error);
@@ -250,6 +304,32 @@ private:
         if (key == "serial") {
             return SetText(card.serialNumber, value, kSerialSize, error);
         }
+        if (key == "pin_flags") {
+            static constexpr std::pair<std::string_view, PinFlagStyle> kChoices[] = {
+                {"exclusive", PinFlagStyle::Exclusive},
+                {"cumulative", PinFlagStyle::Cumulative},
+                {"count_only", PinFlagStyle::CountOnly},
+                {"final_at_zero", PinFlagStyle::FinalAtZero},
+            };
+            return SetChoice(card.pinFlags, value, kChoices, error);
+        }
+        if (key == "puk_checked_at") {
+            static constexpr std::pair<std::string_view, PukCheck> kChoices[] = {
+                {"login", PukCheck::AtLogin},
+                {"init_pin", PukCheck::AtInitPin},
+            };
+            return SetChoice(card.pukCheckedAt, value, kChoices, error);
+        }
+        if (key == "wrong_length") {
+            static constexpr std::pair<std::string_view, WrongLength> kChoices[] = {
+                {"pin_len_range", WrongLength::LengthRange},
+                {"pin_incorrect", WrongLength::Incorrect},
+            };
+            return SetChoice(card.wrongLength, value, kChoices, error);
+        }
+        if (key == "recognised") {
+            return SetYesNo(card.recognised, value, error);
+        }
         if (key.substr(0, 3) == "puk") {
             return SetPinKey(card.puk, m_pukTries, key.substr(3), value, error);
         }
@@ -260,6 +340,12 @@ private:
     {
         if (key == "label") {
             return SetText(m_token->label, value, kLabelSize, error);
+        }
+        if (key == "padding") {
+            return SetChoice(m_token->labelPadding, value, kPaddings, error);
+        }
+        if (key == "write_protected") {
+            return SetYesNo(m_token->writeProtected, value, error);
         }
         if (key == "flags") {
             CK_FLAGS flags = 0;
@@ -422,41 +508,6 @@ private:
         return m_scope != Scope::State || m_world.AssignSlots(error);
     }
 
-    static bool SetText(std::string& field, std::string_view value, std::size_t limit,
-                        std::string& error)
-    {
-        if (value.size() > limit) {
-            error =
-                "'" + std::string(value) + "' is longer than " + std::to_string(limit) + " bytes";
-            return false;
-        }
-        field = value;
-        return true;
-    }
-
-    static bool SetYesNo(bool& field, std::string_view value, std::string& error)
-    {
-        const auto flag = ParseYesNo(value);
-        if (!flag) {
-            error = "expected yes or no";
-            return false;
-        }
-        field = *flag;
-        return true;
-    }
-
-    template <typename Number>
-    static bool SetNumber(Number& field, std::string_view value, std::string& error)
-    {
-        const auto number = ParseUnsigned(value);
-        if (!number || *number > std::numeric_limits<Number>::max()) {
-            error = "expected a number, got '" + std::string(value) + "'";
-            return false;
-        }
-        field = static_cast<Number>(*number);
-        return true;
-    }
-
     Scope m_scope;
     std::filesystem::path m_baseDir;
     World m_world;
@@ -479,6 +530,8 @@ Card DefaultCard()
     card.tokens[Card::kPin1Token].userPin = MakePin("1234", 4);
     card.tokens[Card::kPin2Token].label = "eID (Signature PIN)";
     card.tokens[Card::kPin2Token].userPin = MakePin("123456", 6);
+    card.tokens[Card::kExtraToken].label = "eID (Extra PIN)";
+    card.tokens[Card::kExtraToken].userPin = MakePin("1234", 4);
     return card;
 }
 

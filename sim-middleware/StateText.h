@@ -13,7 +13,7 @@ namespace sim {
 // reason that names the line when the text is not understood; file: values are read
 // relative to baseDir. Object handles are left at 0 for the module to give.
 
-// A whole state: [reader], [hotplug_slot], [card], [token] and [object] sections.
+// A whole state: [module], [reader], [hotplug_slot], [card], [token] and [object] sections.
 std::optional<World> ParseState(std::string_view text, const std::filesystem::path& baseDir,
                                 std::string& error);
 
@@ -25,7 +25,7 @@ std::optional<Card> ParseCard(std::string_view text, const std::filesystem::path
 std::optional<TokenObject> ParseObject(std::string_view text, const std::filesystem::path& baseDir,
                                        std::string& error);
 
-// A card with two empty tokens and the default labels, PINs and PUK.
+// A card with empty tokens and the default labels, PINs and PUK.
 Card DefaultCard();
 
 } // namespace sim

@@ -107,7 +107,7 @@ TEST_F(PinsTest, LoginStateIsCheckedAsATokenDoes)
               CKR_SESSION_READ_WRITE_SO_EXISTS);
     EXPECT_EQ(Login(readWrite, CKU_USER, "1234"), CKR_USER_ANOTHER_ALREADY_LOGGED_IN);
     EXPECT_EQ(m_p11->C_Login(readWrite, CKU_USER, nullptr, 4), CKR_ARGUMENTS_BAD);
-    EXPECT_EQ(Login(999, CKU_USER, "1234"), CKR_SESSION_HANDLE_INVALID);
+    EXPECT_EQ(Login(readWrite + 1000, CKU_USER, "1234"), CKR_SESSION_HANDLE_INVALID);
 }
 
 TEST_F(PinsTest, PukUnblocksALockedPin)
@@ -168,6 +168,39 @@ TEST_F(PinsTest, ForcedFlagsAreReportedAsGivenWhilePinsKeepWorking)
     ASSERT_EQ(sim_clear_forced_token_flags(1), 0);
     EXPECT_EQ(TokenFlags(1) & odd, 0u);
     EXPECT_EQ(sim_force_token_flags(9, odd), -1);
+}
+
+TEST_F(PinsTest, ForcedBitsChangeOnlyThemselves)
+{
+    LoadState(kTwoReaderState);
+    constexpr CK_SLOT_ID kPinpadSlot = 3;
+    ASSERT_EQ(sim_force_token_flag_bits(kPinpadSlot, CKF_USER_PIN_FINAL_TRY, 0), 0);
+    const CK_FLAGS live = CKF_TOKEN_INITIALIZED | CKF_USER_PIN_INITIALIZED | CKF_LOGIN_REQUIRED |
+                          CKF_PROTECTED_AUTHENTICATION_PATH;
+    EXPECT_EQ(TokenFlags(kPinpadSlot), live | CKF_USER_PIN_FINAL_TRY);
+    // The rest stays live: a wrong PUK shows at once.
+    EXPECT_EQ(Login(OpenSession(kPinpadSlot, true), CKU_SO, "87654321"), CKR_PIN_INCORRECT);
+    EXPECT_EQ(TokenFlags(kPinpadSlot), live | CKF_USER_PIN_FINAL_TRY | CKF_SO_PIN_COUNT_LOW);
+    EXPECT_EQ(TokenFlags(kPinpadSlot + 1) & kUserPinState, 0u);
+
+    // Forcings add up; a later one wins for a bit both name.
+    ASSERT_EQ(sim_force_token_flag_bits(kPinpadSlot, 0, CKF_PROTECTED_AUTHENTICATION_PATH), 0);
+    ASSERT_EQ(sim_force_token_flag_bits(kPinpadSlot, CKF_USER_PIN_LOCKED, CKF_USER_PIN_FINAL_TRY),
+              0);
+    EXPECT_EQ(TokenFlags(kPinpadSlot), (live & ~CKF_PROTECTED_AUTHENTICATION_PATH) |
+                                           CKF_USER_PIN_LOCKED | CKF_SO_PIN_COUNT_LOW);
+    // Over a whole forced word as well.
+    ASSERT_EQ(sim_force_token_flags(kPinpadSlot, CKF_TOKEN_INITIALIZED), 0);
+    EXPECT_EQ(TokenFlags(kPinpadSlot), CKF_TOKEN_INITIALIZED | CKF_USER_PIN_LOCKED);
+
+    ASSERT_EQ(sim_clear_forced_token_flags(kPinpadSlot), 0);
+    EXPECT_EQ(TokenFlags(kPinpadSlot), live | CKF_SO_PIN_COUNT_LOW);
+
+    EXPECT_EQ(sim_force_token_flag_bits(kPinpadSlot, CKF_USER_PIN_LOCKED, CKF_USER_PIN_LOCKED), -1);
+    EXPECT_STREQ(sim_last_error(), "a flag cannot be both set and cleared");
+    EXPECT_EQ(sim_force_token_flag_bits(9, CKF_USER_PIN_LOCKED, 0), -1);
+    EXPECT_STREQ(sim_last_error(), "no token in slot 9");
+    EXPECT_EQ(TokenFlags(kPinpadSlot), live | CKF_SO_PIN_COUNT_LOW);
 }
 
 TEST_F(PinsTest, ControlSetsPinValuesAndCountersWithinTheRules)

@@ -38,6 +38,33 @@ TEST_F(SessionsTest, OpenSessionNeedsATokenInAKnownSlot)
               CKR_ARGUMENTS_BAD);
 }
 
+TEST_F(SessionsTest, HandlesOfOneKindAreRefusedWhereAnotherBelongs)
+{
+    const CK_SESSION_HANDLE session = OpenSession(1, true);
+    const CK_OBJECT_HANDLE certificate = FindCertificates(session).front();
+    const auto slots = SlotList(false);
+    for (const CK_SLOT_ID slot : slots) {
+        EXPECT_NE(session, slot);
+        EXPECT_NE(certificate, slot);
+    }
+    EXPECT_NE(session, certificate);
+
+    CK_SESSION_INFO info{};
+    CK_ATTRIBUTE label{CKA_LABEL, nullptr, 0};
+    for (const CK_SLOT_ID slot : slots) {
+        EXPECT_EQ(m_p11->C_GetSessionInfo(slot, &info), CKR_SESSION_HANDLE_INVALID) << slot;
+        EXPECT_EQ(Login(slot, CKU_USER, "1234"), CKR_SESSION_HANDLE_INVALID) << slot;
+        EXPECT_EQ(m_p11->C_FindObjectsInit(slot, nullptr, 0), CKR_SESSION_HANDLE_INVALID) << slot;
+        EXPECT_EQ(m_p11->C_GetAttributeValue(session, slot, &label, 1), CKR_OBJECT_HANDLE_INVALID)
+            << slot;
+        EXPECT_EQ(m_p11->C_CloseSession(slot), CKR_SESSION_HANDLE_INVALID) << slot;
+    }
+    EXPECT_EQ(m_p11->C_GetSessionInfo(certificate, &info), CKR_SESSION_HANDLE_INVALID);
+    EXPECT_EQ(m_p11->C_GetAttributeValue(session, session, &label, 1), CKR_OBJECT_HANDLE_INVALID);
+    // Nothing refused touched the session, nor logged anyone in.
+    EXPECT_EQ(StateOf(m_p11, session), CKS_RW_PUBLIC_SESSION);
+}
+
 TEST_F(SessionsTest, SessionInfoFollowsAccessAndLogin)
 {
     const CK_SESSION_HANDLE readOnly = OpenSession(1, false);

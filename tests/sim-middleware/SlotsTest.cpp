@@ -111,7 +111,7 @@ label = (Signature PIN) x
 
 TEST_F(SlotsTest, AddedReaderTakesTheNextTwoSlotsWithoutAnEvent)
 {
-    EXPECT_EQ(sim_add_reader("SCM Microsystems SPR 332 [Vendor Interface] 01 00", 1), 1);
+    EXPECT_EQ(sim_add_reader("Velmora Keypad Reader [Secure Port] 01 00", 1), 1);
     EXPECT_EQ(SlotList(false), (std::vector<CK_SLOT_ID>{1, 2, 3, 4}));
     CK_SLOT_ID slot = 0;
     EXPECT_EQ(m_p11->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr), CKR_NO_EVENT);

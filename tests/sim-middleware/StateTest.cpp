@@ -139,9 +139,27 @@ TEST_F(StateTest, DemoCardHoldsTheLatvianHoldersCertificates)
 
 TEST_F(StateTest, DemoPinsAreTheDocumentedOnes)
 {
-    EXPECT_EQ(Login(OpenSession(1, false), CKU_USER, "1234"), CKR_OK);
-    EXPECT_EQ(Login(OpenSession(2, true), CKU_SO, "12345678"), CKR_OK);
-    EXPECT_EQ(Login(OpenSession(2, true), CKU_USER, "123456"), CKR_USER_ANOTHER_ALREADY_LOGGED_IN);
+    struct Case
+    {
+        const char* name;
+        CK_SLOT_ID slot;
+        CK_USER_TYPE user;
+        const char* right;
+        const char* wrong;
+    };
+    const Case cases[] = {
+        {"PIN1", 1, CKU_USER, "1234", "4321"},
+        {"PIN2", 2, CKU_USER, "123456", "654321"},
+        {"PUK", 2, CKU_SO, "12345678", "87654321"},
+    };
+    for (const Case& test : cases) {
+        // Each PIN in a session of its own, nobody else logged in.
+        const CK_SESSION_HANDLE session = OpenSession(test.slot, true);
+        EXPECT_EQ(Login(session, test.user, test.wrong), CKR_PIN_INCORRECT) << test.name;
+        EXPECT_EQ(Login(session, test.user, test.right), CKR_OK) << test.name;
+        EXPECT_EQ(m_p11->C_Logout(session), CKR_OK) << test.name;
+        ASSERT_EQ(m_p11->C_CloseSession(session), CKR_OK);
+    }
 }
 
 TEST(StateFile, NamedByTheEnvironmentItIsReadAtInitialize)
@@ -237,7 +255,11 @@ TEST(StateText, MistakesAreRefusedWithTheirLine)
         {"[reader]\nnmae = R\n", "line 2: unknown key 'nmae'"},
         {"name = R\n", "line 1: key outside a section"},
         {"[token]\n", "line 1: [token] needs a [card] before it"},
-        {"[reader]\n[card]\n[token]\n[token]\n[token]\n", "line 5: a card has two tokens"},
+        {"[reader]\n[card]\n[token]\n[token]\n[token]\n",
+         "line 5: a card shows one token per slot of its reader, here 2"},
+        {"[reader]\nslots = 4\n", "line 2: expected 1, 2 or 3"},
+        {"[reader]\n[module]\n[card]\n", "line 3: [card] needs a reader without a card before it"},
+        {"[module]\nname = R\n", "line 2: unknown key 'name'"},
         {"[reader]\n[card]\n[token]\nlabel = 0123456789abcdef0123456789abcdefX\n",
          "line 4: '0123456789abcdef0123456789abcdefX' is longer than 32 bytes"},
         {"[reader]\npinpad = maybe\n", "line 2: expected yes or no"},
@@ -291,6 +313,8 @@ TEST_F(StateTest, CardTextBringsItsOwnObjectsAndPins)
     EXPECT_EQ(sim_insert_card(0, nullptr), -1);
     EXPECT_STREQ(sim_last_error(), "reader 0 already holds a card");
     EXPECT_EQ(sim_insert_card(0, "[token]\n"), -1);
+    EXPECT_EQ(sim_insert_card(0, "[module]\n[card]\n"), -1);
+    EXPECT_STREQ(sim_last_error(), "line 1: [module] is not allowed here");
 }
 
 } // namespace
