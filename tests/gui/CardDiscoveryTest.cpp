@@ -170,6 +170,41 @@ TEST_F(CardDiscoveryTest, AConnectionThroughAnotherThanThePreferredReaderIsDropp
     EXPECT_EQ(WindowAccess().StatusText(), wxString("Connected to \"") + kReaderB + "\"");
 }
 
+TEST_F(CardDiscoveryTest, WithoutSlotEventsARemovedCardIsSeenByItsSlot)
+{
+    // A module that cannot report slot events: only the token-present flag tells.
+    Start("[module]\nslot_events = unsupported\n" + ReaderStateText(kReaderA, HolderCardText()));
+    WindowAccess().ClickConnect();
+    ASSERT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    WindowAccess().ChooseTab(0);
+    ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
+
+    wxTEST_DIALOG(WindowAccess().ClickConnect(),
+                  ExpectWarning("No smart card detected on your machine"));
+
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().StatusText(), "Not connected");
+    EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
+    EXPECT_EQ(WindowAccess().Page(CertificatePage::Authentication).fields[0]->GetValue(), "");
+}
+
+TEST_F(CardDiscoveryTest, APreferredReaderWithAnUndecodableNameIsFoundAgain)
+{
+    // Two readers whose names share their undecodable byte and differ after it, padded with
+    // NULs. The stored preference is the name as the program shows it.
+    const std::string readerC = "Lesert \xE9 00 00";
+    const std::string readerD = "Lesert \xE9 01 00";
+    const std::string shownD = "Lesert \xEF\xBF\xBD 01 00";
+    WriteSettingsFile("PreferedReader=" + shownD + "\n");
+    Start("[reader]\nname = " + HexValue(readerC) + "\npadding = nuls\n" + HolderCardText() +
+          "[reader]\nname = " + HexValue(readerD) + "\npadding = nuls\n" + HolderCardText());
+
+    WindowAccess().ClickConnect();
+
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 3u);
+    EXPECT_EQ(WindowAccess().StatusText().utf8_string(), "Connected to \"" + shownD + "\"");
+}
+
 // A connect that is refused: what the user is told, in a box first and the log after it,
 // with the window left on the Welcome page and not connected.
 struct Refusal
@@ -273,8 +308,15 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { sim_force_count("C_GetSlotList", 3, ~CK_ULONG{0}); }, false, false,
                 SlotListError("CKR_HOST_MEMORY"), SlotListError("CKR_HOST_MEMORY")},
         // The card went between counting and listing.
-        Refusal{"an empty list after a count", ReaderStateText(kReaderA, HolderCardText()), "",
-                [] { sim_force_count("C_GetSlotList", 4, 0); }, false, true, kNoCard, kNoCard},
+        Refusal{"the card gone between counting and listing",
+                ReaderStateText(kReaderA, HolderCardText()), "",
+                [] { sim_remove_card_at_call(0, "C_GetSlotList", 4, 0); }, false, true, kNoCard,
+                kNoCard},
+        Refusal{"the card gone between counting and listing, with a preferred reader",
+                ReaderStateText(kReaderA, HolderCardText()), kReaderA,
+                [] { sim_remove_card_at_call(0, "C_GetSlotList", 4, 0); }, false, true,
+                NotOnPreferredReaderBox(kReaderA), NotOnPreferredReaderLine(kReaderA)},
+        // The same seen through the bare answer: a list of no slot after a count of two.
         Refusal{"an empty list after a count, with a preferred reader",
                 ReaderStateText(kReaderA, HolderCardText()), kReaderA,
                 [] { sim_force_count("C_GetSlotList", 4, 0); }, false, true,

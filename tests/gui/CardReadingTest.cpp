@@ -14,6 +14,7 @@
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
 #include "gui/MyKelvaneFrame.h"
+#include "sim-middleware/personalisation/DemoHolder.h"
 
 namespace {
 
@@ -281,6 +282,154 @@ TEST_F(CardReadingTest, ASearchFailingPartWayKeepsWhatItFound)
     EXPECT_EQ(CallCount("C_FindObjectsFinal"), 2);
     ExpectEverySessionClosed();
 }
+
+// A reader's section of a state text as written out here, for the readers that the plain
+// helper cannot describe.
+std::string ReaderSection(const std::string& nameValue, const std::string& extraLines = "")
+{
+    return "[reader]\nname = " + nameValue + "\n" + extraLines;
+}
+
+TEST_F(CardReadingTest, ASignatureLabelThatIsNoValidUtf8StillMarksTheSignatureApplication)
+{
+    const HolderCertificates& holder = LatvianHolder();
+    // The first token's label: Latin-1 bytes, then the suffix, padded with NULs.
+    const std::string state =
+        ReaderSection(kReader) +
+        "[card]\n[token]\nlabel = " + HexValue("K\xF6nig (Signature PIN)") +
+        "\npadding = nuls\n[object]\nclass = certificate\n" +
+        "value = base64:" + personalisation::Base64Text(holder.signature) +
+        "\n[token]\nlabel = K\xC3\xB6nig (Authentication PIN)\n[object]\nclass = certificate\n" +
+        "value = base64:" + personalisation::Base64Text(holder.authentication) + "\n";
+    LoadSimState(state);
+    StartWithModuleReady();
+
+    WindowAccess().ClickConnect();
+
+    EXPECT_EQ(SessionSlots(), (std::vector<CK_SLOT_ID>{2, 1}));
+    // The given slot is also the signature slot: its label is logged for both.
+    EXPECT_EQ(Count(NewLogMessages(), "Token Label = K\xEF\xBF\xBDnig (Signature PIN)"), 2);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    ExpectEverySessionClosed();
+}
+
+TEST_F(CardReadingTest, AReaderNameCutInsideACharacterIsShownUpToIt)
+{
+    // 63 bytes of text, then the first byte of "ā", which the middleware cut off at the
+    // field's end.
+    const std::string cut = std::string(31, 'R') + " " + std::string(31, 'x') + "\xC4";
+    ASSERT_EQ(cut.size(), 64u);
+    LoadSimState(ReaderSection(HexValue(cut)) + HolderCardText());
+    StartWithModuleReady();
+
+    WindowAccess().ClickConnect();
+
+    const std::string shown = std::string(31, 'R') + " " + std::string(31, 'x') + "\xEF\xBF\xBD";
+    EXPECT_EQ(WindowAccess().StatusText().utf8_string(), "Connected to \"" + shown + "\"");
+    EXPECT_EQ(Count(NewLogMessages(), "Reading content of the card on reader \"" + shown + "\""),
+              1);
+}
+
+TEST_F(CardReadingTest, AForeignCardIsReportedAndNotRead)
+{
+    LoadSimState(ReaderStateText(kReader, "[card]\nrecognised = no\n"));
+    StartWithModuleReady();
+    const std::string logLine =
+        "Error CKR_TOKEN_NOT_RECOGNIZED occured while reading token information on slot 1";
+
+    wxTEST_DIALOG(WindowAccess().ClickConnect(),
+                  ExpectError("Error CKR_TOKEN_NOT_RECOGNIZED occured while reading card "
+                              "information",
+                              [&] { EXPECT_EQ(Count(NewLogMessages(), logLine), 0); }));
+
+    EXPECT_EQ(NewLogMessages().back(), logLine);
+    EXPECT_EQ(CallCount("C_OpenSession"), 0);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
+}
+
+TEST_F(CardReadingTest, ACardInASingleSlotReaderIsConnectedThroughItsOneApplication)
+{
+    // The slot after the card's belongs to the next reader, which is empty.
+    const HolderCertificates& holder = LatvianHolder();
+    LoadSimState(ReaderSection(kReader, "slots = 1\n") +
+                 "[card]\n[token]\nlabel = Holder (Authentication PIN)\n[object]\n"
+                 "class = certificate\nvalue = base64:" +
+                 personalisation::Base64Text(holder.authentication) + "\n" +
+                 ReaderSection("Norvik Desk Reader 01 00"));
+    StartWithModuleReady();
+    const std::string logLine =
+        "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on signature slot";
+
+    wxTEST_DIALOG(WindowAccess().ClickConnect(),
+                  ExpectError("Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on "
+                              "the smart card",
+                              [&] { EXPECT_EQ(Count(NewLogMessages(), logLine), 0); }));
+
+    EXPECT_EQ(NewLogMessages().back(), logLine);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().Page(CertificatePage::Authentication).fields[0]->GetValue(),
+              wxString::FromUTF8("Dārta"));
+    ExpectEverySessionClosed();
+}
+
+TEST_F(CardReadingTest, ACardWithThreeApplicationsIsReadAsOneCard)
+{
+    LoadSimState(ReaderSection(kReader, "slots = 3\n") + HolderCardText() +
+                 "[token]\nlabel = Holder (Extra PIN)\n");
+    StartWithModuleReady();
+
+    WindowAccess().ClickConnect();
+
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(SessionSlots(), (std::vector<CK_SLOT_ID>{1, 2}));
+    EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 1);
+    ExpectEverySessionClosed();
+}
+
+struct RemovalCase
+{
+    const char* name;
+    const char* removedSessions; // how the module answers on the sessions of a card gone
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CardPulledWhileReadingTest : public CardReadingTest,
+                                   public ::testing::WithParamInterface<RemovalCase>
+{
+};
+
+TEST_P(CardPulledWhileReadingTest, FindsNothingAndLeavesTheWindowNotConnected)
+{
+    LoadSimState(std::string("[module]\nremoved_sessions = ") + GetParam().removedSessions + "\n" +
+                 ReaderStateText(kReader, HolderCardText()));
+    StartWithModuleReady();
+    // The card leaves right after the first session is opened on it.
+    ASSERT_EQ(sim_remove_card_at_call(0, "C_OpenSession", 1, 1), 0) << sim_last_error();
+    const std::string pin1Warning = "No Authentication or Ciphering certificate found on the card";
+    const std::string pin2Line =
+        "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on signature slot";
+
+    wxTEST_DIALOG(WindowAccess().ClickConnect(), ExpectWarning(pin1Warning),
+                  ExpectError("Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on "
+                              "the smart card"));
+
+    const std::vector<std::string> log = CardReadingLines(NewLogMessages());
+    EXPECT_EQ(Count(log, pin1Warning), 1);
+    EXPECT_EQ(log.back(), pin2Line);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
+    EXPECT_EQ(CallCount("C_CloseSession"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, CardPulledWhileReadingTest,
+                         ::testing::Values(RemovalCase{"sessions closed", "closed"},
+                                           RemovalCase{"sessions answering device removed",
+                                                       "device_removed"}));
 
 struct InformationFailure
 {

@@ -30,6 +30,17 @@ std::string ReaderStateText(const std::string& readerName, const std::string& ca
            cardText;
 }
 
+std::string HexValue(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text = "hex:";
+    for (unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0xF];
+    }
+    return text;
+}
+
 void LoadSimState(const std::string& stateText)
 {
     ASSERT_EQ(sim_load_state_text(stateText.c_str()), 0) << sim_last_error();

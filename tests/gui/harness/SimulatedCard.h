@@ -23,6 +23,9 @@ std::string CardStateText(const SimToken& pin1Token, const SimToken& pin2Token);
 std::string ReaderStateText(const std::string& readerName, const std::string& cardText,
                             bool pinpad = false);
 
+// Bytes as a state text value ("hex:..."), for names that are no valid UTF-8.
+std::string HexValue(const std::string& bytes);
+
 // Loads a state and fails the test when the module refuses it.
 void LoadSimState(const std::string& stateText);
 
