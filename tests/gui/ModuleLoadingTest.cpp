@@ -16,10 +16,14 @@
 #include "SimulatedCard.h"
 #include "card/ModulePath.h"
 #include "gui/MyKelvaneFrame.h"
+#include "tests/SkipUnlessCi.h"
 
 namespace {
 
 const std::string kModulePath = kPkcs11ModulePath;
+const char kNeedsOwnProcess[] =
+    "the module path was opened earlier in this process; run this test in a process of its "
+    "own, as ctest does";
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line)
 {
@@ -85,8 +89,7 @@ TEST_F(ModuleLoadingTest, AMissingModuleFileIsReportedAndTriedAgainNextTime)
 {
     RemoveModuleFile();
     if (ModulePathAlreadyUsed())
-        GTEST_SKIP() << "the module path was opened earlier in this process; run this test in "
-                        "a process of its own, as ctest does";
+        KELVANE_SKIP_UNLESS_CI(kNeedsOwnProcess);
     const std::string logLine =
         "Failed to load " + kModulePath + ". Error \"No such file or directory\"";
 
@@ -120,8 +123,7 @@ TEST_F(ModuleLoadingTest, AFileThatIsNoLibraryIsNeverReportedAsSuccess)
     std::ofstream(notALibrary) << "this is a text file\n";
     UseModuleFile(notALibrary);
     if (ModulePathAlreadyUsed())
-        GTEST_SKIP() << "the module path was opened earlier in this process; run this test in "
-                        "a process of its own, as ctest does";
+        KELVANE_SKIP_UNLESS_CI(kNeedsOwnProcess);
 
     wxTEST_DIALOG(MainWindowTestAccess(Window()).ClickConnect(),
                   ExpectError("The PKCS#11 module couldn't be loaded. Please check your "
@@ -135,8 +137,7 @@ TEST_F(ModuleLoadingTest, ALibraryWithoutTheEntryPointIsUnloadedAgain)
 {
     UseModuleFile(KELVANE_NO_ENTRY_POINT_LIBRARY);
     if (ModulePathAlreadyUsed())
-        GTEST_SKIP() << "the module path was opened earlier in this process; run this test in "
-                        "a process of its own, as ctest does";
+        KELVANE_SKIP_UNLESS_CI(kNeedsOwnProcess);
     const std::string logLine =
         "Unexpected fatal error : Entry point \"C_GetFunctionList\" not found on " + kModulePath;
 
