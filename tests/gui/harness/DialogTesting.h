@@ -5,9 +5,14 @@
 
 #include <functional>
 
+#include <string>
+
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+
+#include "gui/MyKelvaneFrame.h"
 
 class GoogleTestModalHook : public wxTestingModalHook
 {
@@ -27,8 +32,9 @@ protected:
 #undef wxTEST_DIALOG_HOOK_CLASS
 #define wxTEST_DIALOG_HOOK_CLASS GoogleTestModalHook
 
-// Expects a message box with exactly this text, caption and icon, and answers it.
-// `whileShown` runs while the box is up, e.g. to check that a log line is not written yet.
+// Expects a message box with exactly this text, caption and icon, and answers it. Unless told
+// otherwise the box has an OK button only and belongs to the main window. `whileShown` runs
+// while the box is up, e.g. to check that a log line is not written yet.
 class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox>
 {
 public:
@@ -38,15 +44,31 @@ public:
           m_whileShown(std::move(whileShown))
     {}
 
+    // The box stands alone, with no parent window.
+    ExpectMessageBox WithoutParent() const
+    {
+        ExpectMessageBox copy(*this);
+        copy.m_mainWindowParent = false;
+        return copy;
+    }
+
 protected:
     wxString GetDefaultDescription() const override { return "message box \"" + m_message + "\""; }
 
     int OnInvoked(wxMessageDialog* dialog) const override
     {
+        const std::string box = "the box \"" + m_message.utf8_string() + "\"";
         EXPECT_EQ(dialog->GetMessage().utf8_string(), m_message.utf8_string());
-        EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption.utf8_string());
-        EXPECT_EQ(dialog->GetMessageDialogStyle() & wxICON_MASK, m_icon)
-            << "for the box \"" << m_message.utf8_string() << "\"";
+        EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption.utf8_string()) << box;
+        EXPECT_EQ(dialog->GetMessageDialogStyle() & wxICON_MASK, m_icon) << "icon of " << box;
+        EXPECT_EQ(dialog->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO | wxHELP), wxOK)
+            << "buttons of " << box;
+        wxWindow* mainWindow = dynamic_cast<MyKelvaneFrame*>(wxTheApp->GetTopWindow());
+        if (m_mainWindowParent)
+            EXPECT_TRUE(mainWindow && dialog->GetParent() == mainWindow)
+                << box << " does not belong to the main window";
+        else
+            EXPECT_EQ(dialog->GetParent(), nullptr) << box << " has a parent";
         if (m_whileShown)
             m_whileShown();
         return m_answer;
@@ -58,6 +80,7 @@ private:
     long m_icon;
     int m_answer;
     std::function<void()> m_whileShown;
+    bool m_mainWindowParent = true;
 };
 
 inline ExpectMessageBox ExpectError(const wxString& message, std::function<void()> whileShown = {})
