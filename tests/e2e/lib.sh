@@ -34,9 +34,35 @@ trap remove_homes EXIT
 # Must not run in a subshell: the home is remembered for removal at the end.
 new_home() { # variable
     local made
-    made=$(mktemp -d /tmp/kelvane-e2e-XXXXXX)
+    made=$(mktemp -d -t kelvane-e2e-XXXXXX)
     homes+=("$made")
     printf -v "$1" '%s' "$made"
+}
+
+# Recording stand-ins for the external programs, first on the PATH and as the desktop's
+# default browser, so that no test starts a real one (tests/stand-ins/install.sh).
+new_home programs
+"$(dirname "${BASH_SOURCE[0]}")/../stand-ins/install.sh" "$programs"
+export PATH="$programs/bin:$PATH"
+export XDG_CONFIG_HOME="$programs/xdg/config" XDG_DATA_HOME="$programs/xdg/data"
+export KELVANE_RECORDED_CALLS="$programs/calls"
+
+# The calls the stand-ins recorded, one a line: the program, then each argument in brackets.
+recorded_calls() {
+    local program count argument line
+    [ -f "$KELVANE_RECORDED_CALLS" ] || return 0
+    while IFS= read -r -d '' program && IFS= read -r -d '' count; do
+        line=$program
+        for ((i = 0; i < count; i++)); do
+            IFS= read -r -d '' argument
+            line+=" [$argument]"
+        done
+        echo "$line"
+    done <"$KELVANE_RECORDED_CALLS"
+}
+
+has_recorded_calls() { # count
+    [ "$(recorded_calls | wc -l)" -ge "$1" ]
 }
 
 log_file() { echo "$1/.Kelvane-data/KelvaneLogs.txt"; }

@@ -23,6 +23,11 @@ first_start)
 Kelvane started
 Initial GUI language = English (U.S.)
 No Prefered Reader" "$(log_messages "$home")" "log of a first start"
+    # Started without waiting, in either order.
+    wait_until has_recorded_calls 2 || fail "the desktop settings tool was not started twice"
+    expect_eq "gconftool-2 [--type] [boolean] [--set] [/desktop/gnome/interface/buttons_have_icons] [true]
+gconftool-2 [--type] [boolean] [--set] [/desktop/gnome/interface/menus_have_icons] [true]" \
+        "$(recorded_calls | sort)" "external programs started"
     exit_from_menu "$WINDOW"
     wait_exit "$APP" || fail "Settings > Exit did not end the program"
     expect_eq "Kelvane exited|$BANNER|" "$(log_messages "$home" | tail -n3 | paste -sd'|')" "end of the log"

@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
 #include <wx/utils.h>
 
 #include "DialogTesting.h"
 #include "InstanceLockHolder.h"
 #include "KelvaneAppTest.h"
+#include "MainWindowAccess.h"
 
 namespace {
 
@@ -88,8 +88,28 @@ TEST_F(StartupTest, AnotherRunningInstanceIsToldAboutAndTheRunEndsWithoutALogLin
                   ExpectWarning("Kelvane is already running").WithoutParent());
 
     EXPECT_FALSE(started);
-    EXPECT_EQ(wxTheApp->GetTopWindow(), nullptr) << "a main window was opened";
+    EXPECT_EQ(CurrentMainWindow(), nullptr) << "a main window was opened";
     EXPECT_EQ(ReadLogFile(), earlierLog);
+}
+
+TEST_F(StartupTest, AsksTheDesktopToShowIconsInMenusAndOnButtons)
+{
+    ASSERT_TRUE(StartKelvane());
+
+    std::vector<ProgramCall> expected{
+        {"gconftool-2",
+         {"--type", "boolean", "--set", "/desktop/gnome/interface/menus_have_icons", "true"}},
+        {"gconftool-2",
+         {"--type", "boolean", "--set", "/desktop/gnome/interface/buttons_have_icons", "true"}}};
+    std::vector<ProgramCall> calls = Programs().WaitForCalls(2);
+
+    // Both are started without waiting, so they may record in either order.
+    const auto byArguments = [](const ProgramCall& a, const ProgramCall& b) {
+        return a.arguments < b.arguments;
+    };
+    std::sort(calls.begin(), calls.end(), byArguments);
+    std::sort(expected.begin(), expected.end(), byArguments);
+    EXPECT_EQ(calls, expected);
 }
 
 TEST_F(StartupTest, APreferredReaderIsLoggedByName)
