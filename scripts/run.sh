@@ -15,22 +15,31 @@ fi
 
 # shellcheck source=scripts/xvfb.sh
 source "$root/scripts/xvfb.sh"
+# shellcheck source=scripts/wait.sh
+source "$root/scripts/wait.sh"
 start_xvfb
 # A home of its own, so the demonstration leaves the user's settings and log alone.
 demo_home=$(mktemp -d)
+log="$demo_home/.Kelvane-data/KelvaneLogs.txt"
 HOME="$demo_home" "$build/bin/kelvane-demo" &
 app=$!
-sleep 3
+stop_demo() {
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    rm -rf "$demo_home"
+}
+window=$(wait_window "$app" "Orvanta Kelvane") || { echo "Kelvane showed no window" >&2; stop_demo; exit 1; }
+welcome_look=$(wait_settled_look "$window") || { echo "Kelvane's window did not settle" >&2; stop_demo; exit 1; }
 welcome="$build/kelvane-welcome.png"
 import -window root "$welcome"
 # Connect to the demonstration card: the Connect button has the focus.
-window=$(xdotool search --all --onlyvisible --pid "$app" --name "Orvanta Kelvane" | head -n1)
 xdotool windowfocus --sync "$window" key space
-sleep 2
+# The reading ends with the signature application's certificate parsed.
+both_applications_read() { [ "$(grep -c ': Parsing OK$' "$log" 2>/dev/null || true)" -ge 2 ]; }
+wait_until both_applications_read || echo "The demonstration card was not read" >&2
+wait_settled_look "$window" "$welcome_look" >/dev/null || echo "The window did not change" >&2
 card="$build/kelvane-certificates.png"
 import -window root "$card"
 echo "No display: Kelvane ran on Xvfb display $DISPLAY."
 echo "Screenshots: $welcome (start) and $card (after connecting to the demonstration card)"
-kill "$app" 2>/dev/null || true
-wait "$app" 2>/dev/null || true
-rm -rf "$demo_home"
+stop_demo

@@ -9,6 +9,10 @@ build="$root/build/test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
+# A test that cannot run here skips; under CI that is a failure, and the project's own test
+# command counts as CI, so that a skip never passes for a success.
+export CI=${CI:-true}
+
 # shellcheck source=scripts/xvfb.sh
 source "$root/scripts/xvfb.sh"
 start_xvfb

@@ -8,6 +8,8 @@ KELVANE=${1:?usage: $0 <kelvane executable> <case>}
 CASE=${2:?usage: $0 <kelvane executable> <case>}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 : "${DISPLAY:?the end-to-end tests need an X display}"
+# shellcheck source=scripts/wait.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wait.sh"
 
 failures=0
 fail() {
@@ -32,9 +34,35 @@ trap remove_homes EXIT
 # Must not run in a subshell: the home is remembered for removal at the end.
 new_home() { # variable
     local made
-    made=$(mktemp -d /tmp/kelvane-e2e-XXXXXX)
+    made=$(mktemp -d -t kelvane-e2e-XXXXXX)
     homes+=("$made")
     printf -v "$1" '%s' "$made"
+}
+
+# Recording stand-ins for the external programs, first on the PATH and as the desktop's
+# default browser, so that no test starts a real one (tests/stand-ins/install.sh).
+new_home programs
+"$(dirname "${BASH_SOURCE[0]}")/../stand-ins/install.sh" "$programs"
+export PATH="$programs/bin:$PATH"
+export XDG_CONFIG_HOME="$programs/xdg/config" XDG_DATA_HOME="$programs/xdg/data"
+export KELVANE_RECORDED_CALLS="$programs/calls"
+
+# The calls the stand-ins recorded, one a line: the program, then each argument in brackets.
+recorded_calls() {
+    local program count argument line
+    [ -f "$KELVANE_RECORDED_CALLS" ] || return 0
+    while IFS= read -r -d '' program && IFS= read -r -d '' count; do
+        line=$program
+        for ((i = 0; i < count; i++)); do
+            IFS= read -r -d '' argument
+            line+=" [$argument]"
+        done
+        echo "$line"
+    done <"$KELVANE_RECORDED_CALLS"
+}
+
+has_recorded_calls() { # count
+    [ "$(recorded_calls | wc -l)" -ge "$1" ]
 }
 
 log_file() { echo "$1/.Kelvane-data/KelvaneLogs.txt"; }
@@ -42,21 +70,6 @@ log_file() { echo "$1/.Kelvane-data/KelvaneLogs.txt"; }
 # The log's lines without their timestamps.
 log_messages() {
     sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}: //' "$(log_file "$1")"
-}
-
-# Waits until a visible window of the process has the title; prints its id.
-wait_window() { # pid title
-    local id
-    for _ in $(seq 200); do
-        id=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n1 || true)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        kill -0 "$1" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
 }
 
 wait_exit() { # pid
@@ -68,12 +81,17 @@ wait_exit() { # pid
     return 1
 }
 
+log_has_line_count() { # home line count
+    [ -f "$(log_file "$1")" ] && [ "$(log_messages "$1" | grep -cxF -- "$2" || true)" -ge "$3" ]
+}
+
+# Waits until the log holds the line at least count times.
+wait_log_count() { # home line count
+    wait_until log_has_line_count "$@"
+}
+
 wait_log_line() { # home line
-    for _ in $(seq 200); do
-        [ -f "$(log_file "$1")" ] && grep -qxF -- "$2" <(log_messages "$1") && return 0
-        sleep 0.1
-    done
-    return 1
+    wait_log_count "$1" "$2" 1
 }
 
 press() { # window keys...
@@ -84,11 +102,15 @@ press() { # window keys...
 }
 
 # Settings > Exit from the keyboard: F10 opens the menu bar's first menu, Up reaches its
-# last item.
+# last item. The keys wait for the menu: pressed before it opens, Return would press the
+# focused button instead.
 exit_from_menu() { # window
     press "$1" F10
-    sleep 0.3
-    press "$1" Up Return
+    if wait_popup_menu "$(xdotool getwindowpid "$1")" >/dev/null; then
+        xdotool key --clearmodifiers Up Return
+    else
+        fail "F10 opened no menu"
+    fi
 }
 
 finish() {

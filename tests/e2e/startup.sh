@@ -23,6 +23,11 @@ first_start)
 Kelvane started
 Initial GUI language = English (U.S.)
 No Prefered Reader" "$(log_messages "$home")" "log of a first start"
+    # Started without waiting, in either order.
+    wait_until has_recorded_calls 2 || fail "the desktop settings tool was not started twice"
+    expect_eq "gconftool-2 [--type] [boolean] [--set] [/desktop/gnome/interface/buttons_have_icons] [true]
+gconftool-2 [--type] [boolean] [--set] [/desktop/gnome/interface/menus_have_icons] [true]" \
+        "$(recorded_calls | sort)" "external programs started"
     exit_from_menu "$WINDOW"
     wait_exit "$APP" || fail "Settings > Exit did not end the program"
     expect_eq "Kelvane exited|$BANNER|" "$(log_messages "$home" | tail -n3 | paste -sd'|')" "end of the log"
@@ -56,24 +61,16 @@ second_instance)
     ;;
 unwritable_log)
     new_home home
-    run_as=()
-    if [ "$(id -u)" -eq 0 ]; then
-        # root writes anywhere; an ordinary user meets the read-only folder as users do.
-        chown 65534:65534 "$home"
-        chmod 0755 "$home"
-        run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    fi
-    mkdir "$home/.Kelvane-data"
-    [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$home/.Kelvane-data"
-    chmod 0555 "$home/.Kelvane-data"
-    "${run_as[@]}" env HOME="$home" "$KELVANE" >/dev/null 2>"$home/stderr.txt" &
-    APP=$!
-    WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
+    # A folder standing where the log file belongs cannot be opened as a file by any user,
+    # root included, wherever the home lies.
+    mkdir -p "$(log_file "$home")"
+    start "$home"
     [ -z "$(xdotool search --all --onlyvisible --pid "$APP" --name "^(Error|Warning)$" 2>/dev/null)" ] ||
         fail "a box was shown"
     exit_from_menu "$WINDOW"
     wait_exit "$APP" || fail "Settings > Exit did not end the program"
-    [ ! -e "$(log_file "$home")" ] || fail "a log file was written"
+    [ -d "$(log_file "$home")" ] || fail "the folder in the log's place was replaced"
+    [ -z "$(find "$home/.Kelvane-data" -type f)" ] || fail "a log was written: $(find "$home/.Kelvane-data" -type f)"
     grep -q 'Selected=60' "$home/.Kelvane" || fail "the settings were not written"
     ;;
 latvian_system)

@@ -13,6 +13,7 @@
 #include "HolderCertificates.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
+#include "ModuleCallRules.h"
 #include "gui/MyKelvaneFrame.h"
 #include "sim-middleware/personalisation/DemoHolder.h"
 
@@ -67,9 +68,10 @@ protected:
 
     MainWindowTestAccess WindowAccess() { return MainWindowTestAccess(Window()); }
 
+    // Closed by the reading itself, not by the module's finalisation at exit.
     void ExpectEverySessionClosed()
     {
-        EXPECT_EQ(static_cast<int>(SessionSlots().size()), CallCount("C_CloseSession"));
+        EXPECT_EQ(SessionsLeftOpen(Journal()), std::vector<std::string>{});
         EXPECT_FALSE(sim_overlap_detected());
     }
 };

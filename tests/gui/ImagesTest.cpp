@@ -34,12 +34,14 @@ class ImagesTest : public KelvaneAppTest, public ::testing::WithParamInterface<I
 TEST_P(ImagesTest, HasItsSizeAndIsMadeOnce)
 {
     ASSERT_TRUE(StartKelvane());
-    const wxBitmap& bitmap = GetParam().getter();
+    // A copy shares the picture's decoded data, and keeps it should a later call decode the
+    // picture again.
+    const wxBitmap bitmap = GetParam().getter();
 
     ASSERT_TRUE(bitmap.IsOk()) << GetParam().name;
     EXPECT_EQ(bitmap.GetWidth(), GetParam().width) << GetParam().name;
     EXPECT_EQ(bitmap.GetHeight(), GetParam().height) << GetParam().name;
-    EXPECT_EQ(&GetParam().getter(), &bitmap) << GetParam().name << " was made again";
+    EXPECT_TRUE(GetParam().getter().IsSameAs(bitmap)) << GetParam().name << " was made again";
 }
 
 INSTANTIATE_TEST_SUITE_P(

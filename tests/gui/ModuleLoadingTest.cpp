@@ -20,10 +20,13 @@
 #include "app/MyApp.h"
 #include "card/ModulePath.h"
 #include "gui/MyKelvaneFrame.h"
+#include "tests/SkipUnlessCi.h"
 
 namespace {
 
 const std::string kModulePath = kPkcs11ModulePath;
+const char kNeedsOwnProcess[] = "the module path was opened earlier in this process; run this "
+                                "test in a process of its own, as ctest does";
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line)
 {
@@ -119,8 +122,7 @@ TEST_P(LoadFailureTest, IsLoggedThenShownAndTriedAgainFromTheStartNextTime)
 {
     GetParam().arrange(*this);
     if (GetParam().otherFile && ModulePathAlreadyUsed())
-        GTEST_SKIP() << "the module path was opened earlier in this process; run this test in "
-                        "a process of its own, as ctest does";
+        KELVANE_SKIP_UNLESS_CI(kNeedsOwnProcess);
 
     MainWindowTestAccess window(Window());
     wxTEST_DIALOG(window.ClickConnect(), ExpectError(GetParam().box, [&] {
@@ -195,8 +197,7 @@ TEST_F(ModuleLoadingTest, TheToolkitAddsTheDynamicLinkersWordsToTheLog)
 {
     RemoveModuleFile();
     if (ModulePathAlreadyUsed())
-        GTEST_SKIP() << "the module path was opened earlier in this process; run this test in "
-                        "a process of its own, as ctest does";
+        KELVANE_SKIP_UNLESS_CI(kNeedsOwnProcess);
 
     wxTEST_DIALOG(MainWindowTestAccess(Window()).ClickConnect(),
                   ExpectError(kCannotLoad + "No such file or directory"));

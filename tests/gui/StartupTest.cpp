@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
-#include <regex>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/log.h>
+#include <wx/utils.h>
 
+#include "DialogTesting.h"
+#include "InstanceLockHolder.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
 #include "SimulatedCard.h"
@@ -24,6 +29,14 @@
 namespace {
 
 const std::string kBanner(92, '*');
+
+std::string LocalTime(std::time_t moment, const char* format)
+{
+    std::tm parts{};
+    localtime_r(&moment, &parts);
+    char text[64];
+    return std::string(text, std::strftime(text, sizeof text, format, &parts));
+}
 
 class StartupTest : public KelvaneAppTest
 {
@@ -46,16 +59,62 @@ TEST_F(StartupTest, FirstStartLogsTheBannerAndTheStartLines)
                                                        "No Prefered Reader"}));
 }
 
-TEST_F(StartupTest, TimestampsHaveTheDayMonthYearForm)
+TEST_F(StartupTest, TimestampsAreTheLocalDayMonthYearAndTimeOfTheLine)
+{
+    const std::time_t before = std::time(nullptr);
+    ASSERT_TRUE(StartKelvane());
+    const std::time_t after = std::time(nullptr);
+
+    // The banner comes first, without a timestamp.
+    std::istringstream log(ReadLogFile());
+    std::string startLine;
+    std::getline(log, startLine);
+    std::getline(log, startLine);
+    // Each second of the start is a possible moment of the line, on either side of a
+    // midnight; a month-day-year order matches none of them (unless day and month agree).
+    std::vector<std::string> possible;
+    for (std::time_t moment = before; moment <= after; ++moment)
+        possible.push_back(LocalTime(moment, "%d-%m-%Y %H:%M:%S") + ": Kelvane started");
+    EXPECT_NE(std::find(possible.begin(), possible.end(), startLine), possible.end())
+        << "the line \"" << startLine << "\" is none of \"" << possible.front() << "\" to \""
+        << possible.back() << "\"";
+}
+
+TEST_F(StartupTest, AnotherRunningInstanceIsToldAboutAndTheRunEndsWithoutALogLine)
+{
+    const std::string earlierLog = "04-03-2024 10:00:00: Kelvane started\n";
+    std::filesystem::create_directories(std::filesystem::path(LogFilePath()).parent_path());
+    std::ofstream(LogFilePath(), std::ios::binary) << earlierLog;
+    InstanceLockHolder firstKelvane;
+    ASSERT_TRUE(firstKelvane.Take("Kelvane-" + wxGetUserId().utf8_string()));
+
+    bool started = true;
+    wxTEST_DIALOG(started = StartKelvane(),
+                  ExpectWarning("Kelvane is already running").WithoutParent());
+
+    EXPECT_FALSE(started);
+    EXPECT_EQ(CurrentMainWindow(), nullptr) << "a main window was opened";
+    EXPECT_EQ(ReadLogFile(), earlierLog);
+}
+
+TEST_F(StartupTest, AsksTheDesktopToShowIconsInMenusAndOnButtons)
 {
     ASSERT_TRUE(StartKelvane());
 
-    const std::string log = ReadLogFile();
-    const std::string firstTimestamped = log.substr(log.find('\n') + 1);
-    EXPECT_TRUE(std::regex_search(
-        firstTimestamped,
-        std::regex(R"(^\d{2}-\d{2}-20\d{2} \d{2}:\d{2}:\d{2}: Kelvane started\n)")))
-        << log;
+    std::vector<ProgramCall> expected{
+        {"gconftool-2",
+         {"--type", "boolean", "--set", "/desktop/gnome/interface/menus_have_icons", "true"}},
+        {"gconftool-2",
+         {"--type", "boolean", "--set", "/desktop/gnome/interface/buttons_have_icons", "true"}}};
+    std::vector<ProgramCall> calls = Programs().WaitForCalls(2);
+
+    // Both are started without waiting, so they may record in either order.
+    const auto byArguments = [](const ProgramCall& a, const ProgramCall& b) {
+        return a.arguments < b.arguments;
+    };
+    std::sort(calls.begin(), calls.end(), byArguments);
+    std::sort(expected.begin(), expected.end(), byArguments);
+    EXPECT_EQ(calls, expected);
 }
 
 TEST_F(StartupTest, APreferredReaderIsLoggedByName)

@@ -2,6 +2,10 @@
 // test command starts. Failed wx assertions and unanswered dialogs become test failures
 // instead of dialogs that would hang a headless run.
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <wx/evtloop.h>
@@ -10,6 +14,9 @@
 #include <wx/modalhook.h>
 
 #include "DialogTesting.h"
+#include "ExternalPrograms.h"
+#include "RealModalLoop.h"
+#include "TemporaryFolder.h"
 #include "app/MyApp.h"
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
@@ -25,11 +32,14 @@ void FailOnAssertion(const wxString& file, int line, const wxString& function,
 }
 
 // Catches dialogs shown outside any wxTEST_DIALOG: they fail the test and are cancelled.
+// A dialog that a RunModal expectation lets run for real passes.
 class UnexpectedDialogHook : public wxModalDialogHook
 {
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (real_modal_loop::IsRunningForReal(dialog))
+            return wxID_NONE;
         ADD_FAILURE() << "Unexpected dialog \"" << dialog->GetTitle().utf8_string() << "\"";
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
             ADD_FAILURE() << "  with the message \"" << box->GetMessage().utf8_string() << "\"";
@@ -46,8 +56,22 @@ int main(int argc, char** argv)
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
 
+    // The process's own folder: the desktop's default handlers, which GLib reads once.
+    const std::string folder = MakeTemporaryFolder("kelvane-gui-tests");
+    if (folder.empty()) {
+        fprintf(stderr, "No temporary folder could be made for the tests\n");
+        return 1;
+    }
+    std::error_code ignored;
+    if (!RouteDesktopDefaultsToStandIns(folder)) {
+        fprintf(stderr, "The stand-in for the desktop's browser could not be set up\n");
+        std::filesystem::remove_all(folder, ignored);
+        return 1;
+    }
+
     if (!wxEntryStart(argc, argv)) {
         fprintf(stderr, "The toolkit could not start: is DISPLAY set to a running X server?\n");
+        std::filesystem::remove_all(folder, ignored);
         return 1;
     }
     wxSetAssertHandler(FailOnAssertion);
@@ -66,5 +90,6 @@ int main(int argc, char** argv)
         unexpectedDialogs.Unregister();
     }
     wxEntryCleanup();
+    std::filesystem::remove_all(folder, ignored);
     return result;
 }

@@ -9,7 +9,11 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include "MainWindowAccess.h"
+#include "ModuleCallRules.h"
 #include "SimControl.h"
+#include "SimulatedCard.h"
+#include "TemporaryFolder.h"
 #include "app/MyApp.h"
 #include "card/ModulePath.h"
 #include "gui/MyKelvaneFrame.h"
@@ -36,26 +40,41 @@ std::string WithoutTimestamp(const std::string& line)
 
 void KelvaneAppTest::SetUp()
 {
-    char pattern[] = "/tmp/kelvane-home-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_home = pattern;
+    m_folder = MakeTemporaryFolder("kelvane-test");
+    ASSERT_FALSE(m_folder.empty()) << "no folder for the test";
+    m_home = m_folder + "/home";
+    fs::create_directory(m_home);
     setenv("HOME", m_home.c_str(), 1);
+    ASSERT_TRUE(m_programs.Install(m_folder));
 
     fs::create_directories(fs::path(kPkcs11ModulePath).parent_path());
     UseSimulatedMiddleware();
     sim_reset();
+    m_mainThread = sim_current_thread_id();
 }
 
 void KelvaneAppTest::TearDown()
 {
+    ExpectModuleRulesKept();
     if (m_running)
         ExitKelvane();
+    m_programs.Uninstall();
     std::error_code ignored;
-    fs::permissions(m_home, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (const auto& entry : fs::recursive_directory_iterator(m_home, ignored))
+    fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (const auto& entry : fs::recursive_directory_iterator(m_folder, ignored))
         fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(m_home, ignored);
+    fs::remove_all(m_folder, ignored);
     UseSimulatedMiddleware();
+}
+
+void KelvaneAppTest::ExpectModuleRulesKept() const
+{
+    const std::vector<SimCallRecord> journal = Journal();
+    const std::vector<std::string> none;
+    EXPECT_FALSE(sim_overlap_detected()) << "two module calls ran at the same time";
+    EXPECT_EQ(SessionsLeftOpen(journal), none);
+    EXPECT_EQ(LoginsNotLoggedOut(journal), none);
+    EXPECT_EQ(CallsOffTheMainThread(journal, m_mainThread), none);
 }
 
 std::string KelvaneAppTest::SettingsFilePath() const
@@ -145,9 +164,7 @@ MyApp& KelvaneAppTest::App() const
 
 MyKelvaneFrame& KelvaneAppTest::Window() const
 {
-    auto* frame = dynamic_cast<MyKelvaneFrame*>(wxTheApp->GetTopWindow());
-    EXPECT_NE(frame, nullptr) << "Kelvane has no main window";
-    return *frame;
+    return RequireMainWindow();
 }
 
 void KelvaneAppTest::ProcessEvents()

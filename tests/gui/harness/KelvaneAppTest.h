@@ -1,13 +1,20 @@
 #pragma once
 
 // The fixture of every in-process GUI test: a fresh home folder, the program's module path
-// pointing at the simulated middleware, and Kelvane started and stopped the way the
-// toolkit does it (OnInit, the window, OnExit).
+// pointing at the simulated middleware, recording stand-ins for the external programs, and
+// Kelvane started and stopped the way the toolkit does it (OnInit, the window, OnExit).
+//
+// After each test (after a derived fixture's own tear-down, which calls this one's last)
+// the journal of the simulated middleware must show the module used as the program always
+// uses it: no two calls at once, every session closed, every keyboard login logged out,
+// and calls from the main thread only, but for a pinpad worker's keypad calls.
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "ExternalPrograms.h"
 
 class MyApp;
 class MyKelvaneFrame;
@@ -43,13 +50,26 @@ protected:
     bool KelvaneRunning() const { return m_running; }
 
     MyApp& App() const;
+    // The main window of the moment; the test stops with "Kelvane has no main window" when
+    // there is none (see RequireMainWindow).
     MyKelvaneFrame& Window() const;
+
+    // The stand-ins for the external programs and the calls they recorded.
+    ExternalPrograms& Programs() { return m_programs; }
 
     // Lets the toolkit handle what is pending: events, deferred deletions, idle time.
     static void ProcessEvents();
 
+    // Checks the module's journal so far against the rules; the tear-down does it after
+    // every test, before Kelvane's exit: a session is to be closed by the operation that
+    // opened it, not by the module's finalisation at exit.
+    void ExpectModuleRulesKept() const;
+
 private:
+    std::string m_folder; // everything of the test's own: home, stand-ins, their records
     std::string m_home;
+    unsigned long m_mainThread = 0;
+    ExternalPrograms m_programs;
     bool m_running = false;
     std::size_t m_logMark = 0;
 };

@@ -1,40 +1,62 @@
 #include "MainWindowAccess.h"
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/menu.h>
 
+#include "DialogInput.h"
 #include "card/Cryptoki.h"
 #include "gui/MyKelvaneFrame.h"
 
+MyKelvaneFrame* CurrentMainWindow()
+{
+    if (!wxTheApp)
+        return nullptr;
+    auto* frame = dynamic_cast<MyKelvaneFrame*>(wxTheApp->GetTopWindow());
+    if (!frame || frame->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(frame))
+        return nullptr;
+    return frame;
+}
+
+MyKelvaneFrame& RequireMainWindow()
+{
+    MyKelvaneFrame* frame = CurrentMainWindow();
+    if (!frame)
+        throw std::runtime_error("Kelvane has no main window");
+    return *frame;
+}
+
 wxNotebook* MainWindowTestAccess::MainNotebook() const
 {
-    return m_frame.m_notebookMain;
+    return Frame().m_notebookMain;
 }
 
 wxNotebook* MainWindowTestAccess::CertificateNotebook() const
 {
-    return m_frame.m_notebookCertificates;
+    return Frame().m_notebookCertificates;
 }
 
 wxPanel* MainWindowTestAccess::WelcomePage() const
 {
-    return m_frame.m_panelWelcome;
+    return Frame().m_panelWelcome;
 }
 
 wxPanel* MainWindowTestAccess::CardInformationPage() const
 {
-    return m_frame.m_panelCardInfo;
+    return Frame().m_panelCardInfo;
 }
 
 wxButton* MainWindowTestAccess::ConnectButton() const
 {
-    return m_frame.m_buttonConnect;
+    return Frame().m_buttonConnect;
 }
 
 wxButton* MainWindowTestAccess::HelpButton() const
 {
-    return m_frame.m_buttonHelp;
+    return Frame().m_buttonHelp;
 }
 
 namespace {
@@ -56,23 +78,23 @@ CertificateKind KindOf(CertificatePage page)
 
 CertificatePageView MainWindowTestAccess::Page(CertificatePage page) const
 {
-    const auto controls = *m_frame.PageControls(KindOf(page));
+    const auto controls = *Frame().PageControls(KindOf(page));
     return {controls.page, controls.fields, controls.buttons};
 }
 
 wxString MainWindowTestAccess::StatusText() const
 {
-    return m_frame.m_statusBar->GetStatusText(0);
+    return Frame().m_statusBar->GetStatusText(0);
 }
 
 CK_SLOT_ID MainWindowTestAccess::ConnectedSlot() const
 {
-    return m_frame.m_connectedSlot;
+    return Frame().m_connectedSlot;
 }
 
 void MainWindowTestAccess::SetConnectedSlot(CK_SLOT_ID slot)
 {
-    m_frame.m_connectedSlot = slot;
+    Frame().m_connectedSlot = slot;
 }
 
 void MainWindowTestAccess::SetPreferredReader(const wxString& reader)
@@ -82,41 +104,36 @@ void MainWindowTestAccess::SetPreferredReader(const wxString& reader)
 
 const wxMemoryBuffer& MainWindowTestAccess::CertificateBuffer(CertificatePage page) const
 {
-    return *m_frame.PageControls(KindOf(page))->certificate;
+    return *Frame().PageControls(KindOf(page))->certificate;
 }
 
 CK_FUNCTION_LIST_PTR MainWindowTestAccess::Module() const
 {
-    return m_frame.m_cryptokiRef ? m_frame.m_cryptokiRef->m_functionList : nullptr;
+    const CCryptoki* cryptoki = Frame().m_cryptokiRef;
+    return cryptoki ? cryptoki->m_functionList : nullptr;
 }
 
 void MainWindowTestAccess::Click(wxButton* button)
 {
-    if (!button->IsThisEnabled() || !button->IsEnabled()) {
-        ADD_FAILURE() << "the button \"" << button->GetLabel().utf8_string()
-                      << "\" is disabled and cannot be clicked";
-        return;
-    }
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
+    PressButton(*button);
 }
 
 void MainWindowTestAccess::ChooseMenu(int id)
 {
-    wxMenuItem* item = m_frame.GetMenuBar()->FindItem(id);
+    MyKelvaneFrame& frame = Frame();
+    wxMenuItem* item = frame.GetMenuBar()->FindItem(id);
     if (!item || !item->IsEnabled()) {
         ADD_FAILURE() << "menu item " << id << " is missing or disabled";
         return;
     }
     wxCommandEvent choice(wxEVT_MENU, id);
-    choice.SetEventObject(&m_frame);
-    m_frame.ProcessWindowEvent(choice);
+    choice.SetEventObject(&frame);
+    frame.ProcessWindowEvent(choice);
 }
 
 void MainWindowTestAccess::ChooseTab(int page)
 {
     // Selecting a page sends the same page-changing event that a click on its tab sends,
     // and honours a veto in the same way.
-    m_frame.m_notebookMain->SetSelection(page);
+    Frame().m_notebookMain->SetSelection(page);
 }

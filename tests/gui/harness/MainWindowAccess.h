@@ -1,6 +1,7 @@
 #pragma once
 
-// What a user sees of the main window and what they can do with it, for tests.
+// What a user sees of the main window and what they can do with it, for tests. The main
+// window is looked up at each use: a language switch replaces it by a new one.
 
 #include <array>
 #include <string>
@@ -13,6 +14,14 @@
 #include <p11-kit/pkcs11.h>
 
 class MyKelvaneFrame;
+
+// Kelvane's main window at this moment, or null when it has none (before start-up, after
+// the window closed) or the one it has is being destroyed.
+MyKelvaneFrame* CurrentMainWindow();
+// Kelvane's main window at this moment. Without one the test cannot go on: this stops it
+// with the failure "Kelvane has no main window" (an exception, which Google Test reports
+// as the test's failure) rather than hand out a window that is not there.
+MyKelvaneFrame& RequireMainWindow();
 
 enum class CertificatePage
 {
@@ -33,7 +42,11 @@ struct CertificatePageView
 class MainWindowTestAccess
 {
 public:
-    explicit MainWindowTestAccess(MyKelvaneFrame& frame) : m_frame(frame) {}
+    // Acts on whichever window is the main window at each use.
+    MainWindowTestAccess() = default;
+    // The form the tests began with: they pass the main window of the moment. The access
+    // follows the main window from then on, as the default form does.
+    explicit MainWindowTestAccess(MyKelvaneFrame&) {}
 
     wxNotebook* MainNotebook() const;
     wxNotebook* CertificateNotebook() const;
@@ -58,5 +71,5 @@ public:
     void ChooseTab(int page);
 
 private:
-    MyKelvaneFrame& m_frame;
+    static MyKelvaneFrame& Frame() { return RequireMainWindow(); }
 };

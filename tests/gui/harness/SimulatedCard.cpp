@@ -46,6 +46,11 @@ void LoadSimState(const std::string& stateText)
     ASSERT_EQ(sim_load_state_text(stateText.c_str()), 0) << sim_last_error();
 }
 
+bool ReaderPrompts(int reader)
+{
+    return sim_keypad_prompting(reader) == 1;
+}
+
 std::vector<SimCallRecord> Journal()
 {
     std::vector<SimCallRecord> records(sim_journal_size());

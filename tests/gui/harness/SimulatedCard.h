@@ -29,6 +29,10 @@ std::string HexValue(const std::string& bytes);
 // Loads a state and fails the test when the module refuses it.
 void LoadSimState(const std::string& stateText);
 
+// True while a module call waits for the holder on the reader's keypad: the moment a pinpad
+// test looks at its dialog (with RunModal's WaitUntil).
+bool ReaderPrompts(int reader);
+
 std::vector<SimCallRecord> Journal();
 // The functions the module received, in order.
 std::vector<std::string> JournalFunctions();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/SkipUnlessCi.h"
+
 using personalisation::MakeAsn1Time;
 using personalisation::TimeEncoding;
 
@@ -58,7 +60,7 @@ TEST_F(ValidityTextTest, UsesTheNamesOfTheLatvianLocale)
 {
     ScopedLocale latvian("lv_LV.UTF-8");
     if (!latvian.IsSet()) {
-        GTEST_SKIP() << "the lv_LV.UTF-8 locale is not installed";
+        KELVANE_SKIP_UNLESS_CI("the lv_LV.UTF-8 locale is not installed");
     }
     // The Latvian locale has no AM/PM designator, so the text ends in the space before it.
     EXPECT_EQ(TextOf("120305140709Z"), L"pirmdiena,  marts  05,  2012 02:07:09 ");

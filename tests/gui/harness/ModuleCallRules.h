@@ -1,0 +1,26 @@
+#pragma once
+
+// Rules that every use of the PKCS#11 module keeps, read from the simulated middleware's
+// journal of the calls it received. Each check returns one description per breach, empty
+// when the rule holds, so that a failing test shows which calls broke it:
+//     EXPECT_EQ(SessionsLeftOpen(Journal()), std::vector<std::string>{});
+
+#include <string>
+#include <vector>
+
+#include "SimControl.h"
+
+// Sessions opened with success and not closed by the end of the journal: neither by a
+// C_CloseSession of their handle, nor a C_CloseAllSessions of their slot, nor C_Finalize.
+std::vector<std::string> SessionsLeftOpen(const std::vector<SimCallRecord>& journal);
+
+// Logins with success that no C_Logout on a session of their slot followed before their
+// session was closed (or the module finalised, or the journal ended). A login on the
+// reader's keypad is exempt: the pinpad operation that makes it ends by closing the session
+// right after, without a logout of its own.
+std::vector<std::string> LoginsNotLoggedOut(const std::vector<SimCallRecord>& journal);
+
+// Calls from any thread but the main one, apart from the keypad calls (C_Login, C_SetPIN or
+// C_InitPIN with null PINs) that a pinpad dialog's worker makes.
+std::vector<std::string> CallsOffTheMainThread(const std::vector<SimCallRecord>& journal,
+                                               unsigned long mainThread);
