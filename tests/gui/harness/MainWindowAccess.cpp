@@ -99,7 +99,7 @@ void MainWindowTestAccess::SetConnectedSlot(CK_SLOT_ID slot)
 
 void MainWindowTestAccess::SetPreferredReader(const wxString& reader)
 {
-    m_frame.m_preferredReader = reader;
+    Frame().m_preferredReader = reader;
 }
 
 const wxMemoryBuffer& MainWindowTestAccess::CertificateBuffer(CertificatePage page) const
