@@ -163,6 +163,13 @@ inline ExpectMessageBox ExpectInformation(const wxString& message,
                             std::move(whileShown));
 }
 
+// The box a wxTextValidator shows when OK finds a field it refuses (pasted letters in a
+// digits-only field); it belongs to the dialog running its real loop, which stays open.
+inline ExpectMessageBox ExpectValidationWarning(const wxString& message)
+{
+    return ExpectMessageBox(message, "Validation conflict", wxICON_EXCLAMATION).OverRunningDialog();
+}
+
 // Expects a file dialog with exactly this title, wildcard and style, belonging to the main
 // window, and answers it with the path, which must lie in an existing folder (or cancels it).
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog>

@@ -160,9 +160,7 @@ TEST_F(KeyboardDialogTest, PastedLettersAreRefusedAtOkAndTheDialogStaysOpen)
         TypeKeys(Confirmation(shown), "4321");
         PressButton(Ok(shown));
     }),
-                  ExpectMessageBox("'12x4' contains invalid character(s)", "Validation conflict",
-                                   wxICON_EXCLAMATION)
-                      .OverRunningDialog());
+                  ExpectValidationWarning("'12x4' contains invalid character(s)"));
 
     EXPECT_EQ(result, wxID_OK);
     EXPECT_EQ(dialog.Kept(), "4321");
