@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -14,8 +15,13 @@
 #include <wx/event.h>
 
 #include "DialogTesting.h"
+#include "HolderCertificates.h"
 #include "KelvaneAppTest.h"
+#include "MainWindowAccess.h"
 #include "RealModalLoop.h"
+#include "SimulatedCard.h"
+#include "card/Pkcs11Session.h"
+#include "gui/MyKelvaneFrame.h"
 
 namespace {
 
@@ -56,22 +62,29 @@ private:
 wxDEFINE_EVENT(kWorkerResult, wxThreadEvent);
 
 // Made for this test, shaped like a pinpad dialog: no buttons and no close box; its worker
-// starts with it, passes the gate and posts its result, with which the dialog ends.
+// starts with it, does its work and posts the result, with which the dialog ends.
 class WorkerDialog : public wxDialog
 {
 public:
-    WorkerDialog(wxWindow* parent, Gate& gate, int result)
+    WorkerDialog(wxWindow* parent, std::function<int()> work)
         : wxDialog(parent, wxID_ANY, "Type the code on the reader", wxDefaultPosition,
                    wxDefaultSize, wxCAPTION)
     {
         Bind(kWorkerResult, [this](wxThreadEvent& event) { EndModal(event.GetInt()); });
-        m_worker = std::thread([this, &gate, result] {
-            gate.PassWhenReleased();
+        m_worker = std::thread([this, work = std::move(work)] {
             auto* event = new wxThreadEvent(kWorkerResult);
-            event->SetInt(result);
+            event->SetInt(work());
             wxQueueEvent(this, event);
         });
     }
+
+    // A worker that passes the gate, then reports the result.
+    WorkerDialog(wxWindow* parent, Gate& gate, int result)
+        : WorkerDialog(parent, [&gate, result] {
+              gate.PassWhenReleased();
+              return result;
+          })
+    {}
 
     ~WorkerDialog() override { m_worker.join(); }
 
@@ -145,6 +158,43 @@ TEST_F(WorkerDialogTest, AStateThatNeverComesFailsTheTestNamingIt)
                                               .WatchdogAfter(300ms)
                                               .OnWatchdog([&] { gate.Release(); })),
         "was still open after 300 ms, waiting for the reader prompts");
+}
+
+// The same with the simulated reader's own keypad: the worker's keypad login waits at the
+// reader's gate, which the test holds until it has seen the dialog.
+TEST_F(WorkerDialogTest, TheSimulatedKeypadDecidesWhenTheWorkersCallReturns)
+{
+    LoadSimState(ReaderStateText("Pinpad Reader", HolderCardText(), true));
+    ASSERT_TRUE(StartKelvane());
+    ASSERT_TRUE(Window().InitializePkcs11Module());
+    const CK_FUNCTION_LIST_PTR module = MainWindowTestAccess(Window()).Module();
+    ASSERT_EQ(sim_hold_keypad(0), 0) << sim_last_error();
+    ASSERT_EQ(sim_queue_keypad(0, SIM_KEYPAD_DIGITS, "1234", nullptr), 0) << sim_last_error();
+    Pkcs11Session session(module);
+    ASSERT_EQ(session.Open(1), static_cast<CK_RV>(CKR_OK));
+    sim_journal_clear();
+    int result = -1;
+    int loginsDoneWhilePrompting = -1;
+
+    {
+        WorkerDialog dialog(&Window(), [module, handle = session.Handle()] {
+            return static_cast<int>(module->C_Login(handle, CKU_USER, nullptr, 0));
+        });
+        wxTEST_DIALOG(result = dialog.ShowModal(),
+                      RunModal<WorkerDialog>()
+                          .WaitUntil("the reader prompts", [] { return ReaderPrompts(0); })
+                          .Then([&](WorkerDialog&) {
+                              loginsDoneWhilePrompting = CallCount("C_Login");
+                              sim_release_keypad(0);
+                          })
+                          .OnWatchdog([] { sim_release_keypad(0); }));
+    }
+
+    EXPECT_EQ(loginsDoneWhilePrompting, 0) << "the keypad entry ended before the gate opened";
+    EXPECT_EQ(result, static_cast<int>(CKR_OK));
+    ASSERT_EQ(Journal().size(), 1u);
+    EXPECT_EQ(Journal()[0].null_pins, 1);
+    EXPECT_NE(Journal()[0].thread_id, sim_current_thread_id());
 }
 
 } // namespace
