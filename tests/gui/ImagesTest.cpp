@@ -1,6 +1,5 @@
 // Every picture has the size its place in the windows was laid out for, and is made once.
 
-#include <cctype>
 #include <string>
 
 #include <ostream>
@@ -9,6 +8,7 @@
 
 #include <wx/image.h>
 
+#include "CaseName.h"
 #include "KelvaneAppTest.h"
 #include "gui/images/Images.h"
 
@@ -61,13 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageCase{"pinpad", GetPinPadBitmap, 32, 32},
                       ImageCase{"About logo", GetAboutLogoBitmap, 160, 48},
                       ImageCase{"About emblem", GetAboutEmblemBitmap, 32, 32}),
-    [](const ::testing::TestParamInfo<ImageCase>& info) {
-        std::string name;
-        for (const char* c = info.param.name; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c)))
-                name += *c;
-        return name;
-    });
+    NameOfCase());
 
 using WindowIconTest = KelvaneAppTest;
 

@@ -1,7 +1,6 @@
 // The message-box expectation checks what the user sees of a box (text, caption, icon,
 // buttons) and which window it belongs to, and answers it.
 
-#include <cctype>
 #include <ostream>
 #include <string>
 
@@ -10,6 +9,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "CaseName.h"
 #include "DialogTesting.h"
 #include "KelvaneAppTest.h"
 
@@ -83,12 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"another icon", true, wxOK,
                 ExpectMessageBox("The disk is full", "Warning", wxICON_ERROR), wxOK,
                 "icon of the box"}),
-    [](const ::testing::TestParamInfo<BoxCase>& info) {
-        std::string name;
-        for (const char* c = info.param.name; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c)))
-                name += *c;
-        return name;
-    });
+    NameOfCase());
 
 } // namespace

@@ -1,7 +1,6 @@
 // The rules read from the simulated middleware's journal: sessions closed, logins logged
 // out, calls on the main thread; and the fixture's tear-down applying them.
 
-#include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <ostream>
@@ -12,6 +11,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "HolderCertificates.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
@@ -180,13 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {},
                   {"C_GetTokenInfo (call 1) came from thread 200, not from the main thread 100"}}),
-    [](const ::testing::TestParamInfo<RulesCase>& info) {
-        std::string name;
-        for (const char* c = info.param.name; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c)))
-                name += *c;
-        return name;
-    });
+    NameOfCase());
 
 // The fixture applies the rules after every test; here they are applied early, on a journal
 // that breaks them, then the breach is repaired so that the tear-down passes.
