@@ -1,0 +1,92 @@
+#include "gui/KeyboardPinDlg.h"
+
+#include "gui/PinEntryRule.h"
+
+namespace {
+
+wxStaticText* MakeLabel(wxWindow* dialog, const wxString& text)
+{
+    auto* label = new wxStaticText(dialog, wxID_ANY, text);
+    label->Wrap(-1);
+    return label;
+}
+
+wxTextCtrl* MakePinField(wxWindow* dialog)
+{
+    auto* field = new wxTextCtrl(dialog, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxTE_PASSWORD);
+    field->SetMaxLength(kPinFieldMaxLength);
+    return field;
+}
+
+} // namespace
+
+KeyboardPinDlg::KeyboardPinDlg(wxWindow* parent, wxWindowID id, const wxString& title,
+                               const wxPoint& pos, const wxSize& size, long style,
+                               const wxSize& minimumSize, const Labels& labels)
+    : wxDialog(parent, id, title, pos, size, style)
+{
+    SetSizeHints(minimumSize, wxDefaultSize);
+
+    auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
+
+    auto* grid = new wxFlexGridSizer(4, 2, 0, 0);
+    grid->AddGrowableCol(1);
+    grid->SetFlexibleDirection(wxHORIZONTAL);
+    grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+
+    m_labelFirst = MakeLabel(this, labels.first);
+    grid->Add(m_labelFirst, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_textFirst = MakePinField(this);
+    grid->Add(m_textFirst, 0, wxEXPAND | wxALL, 5);
+
+    m_labelNew = MakeLabel(this, labels.newPin);
+    grid->Add(m_labelNew, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_textNew = MakePinField(this);
+    grid->Add(m_textNew, 0, wxEXPAND | wxALL, 5);
+
+    m_labelConfirm = MakeLabel(this, labels.confirmation);
+    grid->Add(m_labelConfirm, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_textConfirm = MakePinField(this);
+    grid->Add(m_textConfirm, 0, wxEXPAND | wxALL, 5);
+
+    m_labelTries = MakeLabel(this, labels.tries);
+    grid->Add(m_labelTries, 0, wxALIGN_BOTTOM | wxALL, 5);
+    m_panelFiller = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    grid->Add(m_panelFiller, 1, wxEXPAND | wxALL, 5);
+
+    dialogSizer->Add(grid, 1, wxEXPAND | wxALL, 5);
+
+    m_buttonSizer = new wxStdDialogButtonSizer();
+    m_buttonOk = new wxButton(this, wxID_OK);
+    m_buttonSizer->AddButton(m_buttonOk);
+    m_buttonCancel = new wxButton(this, wxID_CANCEL);
+    m_buttonSizer->AddButton(m_buttonCancel);
+    m_buttonSizer->Realize();
+    dialogSizer->Add(m_buttonSizer, 0, wxEXPAND | wxALL, 5);
+
+    SetSizer(dialogSizer);
+    Layout();
+    Centre(wxBOTH);
+
+    for (const EventConnection& c : EventConnections())
+        c.source->Connect(wxID_ANY, c.type, c.handler, nullptr, this);
+}
+
+KeyboardPinDlg::~KeyboardPinDlg()
+{
+    for (const EventConnection& c : EventConnections())
+        c.source->Disconnect(wxID_ANY, c.type, c.handler, nullptr, this);
+}
+
+std::vector<KeyboardPinDlg::EventConnection> KeyboardPinDlg::EventConnections()
+{
+    // clang-format off
+    return {
+        {m_textFirst, wxEVT_TEXT, wxCommandEventHandler(KeyboardPinDlg::OnTextChanged)},
+        {m_textNew, wxEVT_TEXT, wxCommandEventHandler(KeyboardPinDlg::OnTextChanged)},
+        {m_textConfirm, wxEVT_TEXT, wxCommandEventHandler(KeyboardPinDlg::OnTextChanged)},
+        {m_buttonOk, wxEVT_BUTTON, wxCommandEventHandler(KeyboardPinDlg::OnOkClicked)},
+    };
+    // clang-format on
+}
