@@ -1,7 +1,8 @@
 #pragma once
 
-// When a keyboard PIN dialog may be confirmed. The card refuses PINs shorter than it asks
-// for, so the dialog does not let them through; longer ones are the card's to judge.
+// When a keyboard PIN dialog may be confirmed. Only entries too short to be a PIN or PUK are
+// held back here, so that a slip of the finger costs none of the card's tries; whether a
+// longer entry is right is for the card to say.
 
 #include <cstddef>
 
@@ -10,7 +11,7 @@
 // A field of a keyboard PIN dialog takes at most this many characters.
 inline constexpr int kPinFieldMaxLength = 64;
 
-// The PUK the card expects has eight digits.
+// A PUK has eight digits; a shorter entry cannot be one.
 inline constexpr std::size_t kMinimumPukLength = 8;
 
 // PIN1 has at least four digits, the signature PIN (PIN2) at least six.
