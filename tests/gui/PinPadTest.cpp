@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +185,12 @@ protected:
                               sim_release_keypad(kReader);
                           })
                           .OnWatchdog([] { sim_release_keypad(kReader); }));
+        // A dialog that ended before the test's steps leaves its worker at the held keypad, and
+        // the dialog's destruction waits for the worker.
+        sim_release_keypad(kReader);
+        // A dialog that ended before the test's steps leaves its worker at the held keypad,
+        // and the dialog's destruction waits for the worker.
+        sim_release_keypad(kReader);
         return result;
     }
 
@@ -227,6 +234,11 @@ struct WordingCase
     const char* prompt;
     const char* tries;
 };
+
+void PrintTo(const WordingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PinPadWordingTest : public PinPadTest, public ::testing::WithParamInterface<WordingCase>
 {
@@ -278,6 +290,11 @@ struct CloseCase
     KeypadEntry entry;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class PinPadCloseTest : public PinPadTest, public ::testing::WithParamInterface<CloseCase>
 {
 };
@@ -312,6 +329,9 @@ template <class Dialog> void ExpectCloseRequestsIgnored(CK_SESSION_HANDLE sessio
                 sim_release_keypad(kReader);
             })
             .OnWatchdog([] { sim_release_keypad(kReader); }));
+    // A dialog that ended before the test's steps leaves its worker at the held keypad, and
+    // the dialog's destruction waits for the worker.
+    sim_release_keypad(kReader);
 
     EXPECT_EQ(closeRequests, 2);
     EXPECT_TRUE(openAfterRequests);
@@ -346,6 +366,11 @@ struct ResultCase
     KeypadEntry entry;
     CK_RV expected;
 };
+
+void PrintTo(const ResultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PinPadResultTest : public PinPadTest, public ::testing::WithParamInterface<ResultCase>
 {
