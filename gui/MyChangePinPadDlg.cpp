@@ -11,6 +11,7 @@ MyChangePinPadDlg::MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION
     }
     const wxString pinName = isPin2 ? _("PIN2") : _("PIN1");
     m_labelTries->SetLabel(wxString::Format(m_labelTries->GetLabel(), pinName, triesLeft));
+    FitLabels();
 }
 
 void MyChangePinPadDlg::OnClose(wxCloseEvent&)

@@ -9,6 +9,7 @@ MyUnblockPinPadDlg::MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_SESSI
         m_labelPrompt->SetLabel(_("Please type the PUK and the new PIN2 twice using the pinpad"));
     }
     m_labelTries->SetLabel(wxString::Format(m_labelTries->GetLabel(), triesLeft));
+    FitLabels();
 }
 
 void MyUnblockPinPadDlg::OnClose(wxCloseEvent&)

@@ -41,3 +41,17 @@ PinPadDlg::~PinPadDlg()
     // Disconnect Events
     Disconnect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(PinPadDlg::OnClose));
 }
+
+void PinPadDlg::FitLabels()
+{
+    // A static text's best size is that of its text on one line.
+    const wxSize needed = GetBestSize();
+    wxSize minimum = GetMinSize();
+    minimum.IncTo(needed);
+    SetMinSize(minimum);
+    wxSize size = GetSize();
+    size.IncTo(needed);
+    SetSize(size);
+    Layout();
+    Centre(wxBOTH);
+}

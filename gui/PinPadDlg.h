@@ -20,5 +20,10 @@ protected:
     wxStaticText* m_labelPrompt;
     wxStaticText* m_labelTries;
 
+    // Grows the dialog, never below its minimum, until every label fits on one line. The
+    // texts set after construction (the PIN2 wording, the tries, a translation) may be
+    // wider than the default size, and GTK would wrap them, or clip them beyond two lines.
+    void FitLabels();
+
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
 };

@@ -92,6 +92,7 @@ struct PinPadView
 {
     std::string title;
     std::vector<std::string> labels; // top to bottom: the prompt, the tries
+    bool labelsOnOneLine = false;    // each label as wide and high as its text on one line
     bool pictureShown = false;
     wxSize pictureSize;
     bool open = false; // shown and running its modal loop
@@ -104,8 +105,13 @@ PinPadView Look(wxDialog& dialog)
 {
     PinPadView view;
     view.title = dialog.GetTitle().utf8_string();
-    for (wxStaticText* label : ChildrenOfType<wxStaticText>(dialog))
+    view.labelsOnOneLine = true;
+    for (wxStaticText* label : ChildrenOfType<wxStaticText>(dialog)) {
         view.labels.push_back(label->GetLabel().utf8_string());
+        const wxSize size = label->GetSize();
+        const wxSize oneLine = label->GetBestSize();
+        view.labelsOnOneLine &= size.x >= oneLine.x && size.y >= oneLine.y;
+    }
     const auto pictures = ChildrenOfType<wxStaticBitmap>(dialog);
     if (pictures.size() == 1) {
         view.pictureShown = pictures[0]->IsShown() && pictures[0]->GetBitmap().IsOk();
@@ -259,6 +265,7 @@ TEST_P(PinPadWordingTest, ShowsItsTitlePromptPictureAndTriesWhileTheReaderPrompt
     EXPECT_TRUE(view.ownedByMainWindow);
     EXPECT_EQ(view.title, c.title);
     EXPECT_EQ(view.labels, (std::vector<std::string>{c.prompt, c.tries}));
+    EXPECT_TRUE(view.labelsOnOneLine) << "a label is wrapped or clipped";
     EXPECT_TRUE(view.pictureShown);
     EXPECT_EQ(view.pictureSize, wxSize(32, 32));
     EXPECT_FALSE(view.closeBox);
