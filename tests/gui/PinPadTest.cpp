@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,35 @@ bool WaitWithoutEvents(const std::function<bool()>& condition)
     return true;
 }
 
+// One step of a test inside a pinpad dialog's modal loop: a wait for the condition, or the
+// action.
+struct Step
+{
+    std::string waitingFor;
+    std::function<bool()> condition;
+    std::function<void(wxDialog&)> action;
+};
+
+Step WaitUntil(std::string what, std::function<bool()> condition)
+{
+    return {std::move(what), std::move(condition), {}};
+}
+
+Step Then(std::function<void(wxDialog&)> action)
+{
+    return {"", {}, std::move(action)};
+}
+
+// Once the reader prompts: the action, then the holder finishes on the keypad.
+std::vector<Step> WhenTheReaderPrompts(const std::function<void(wxDialog&)>& action)
+{
+    return {WaitUntil("the reader prompts", [] { return ReaderPrompts(kReader); }),
+            Then([action](wxDialog& dialog) {
+                action(dialog);
+                sim_release_keypad(kReader);
+            })};
+}
+
 class PinPadTest : public KelvaneAppTest
 {
 protected:
@@ -173,57 +203,39 @@ protected:
         sim_journal_clear();
     }
 
-    // Builds the operation's dialog with the keypad held, so that the worker's call waits
-    // on the reader; once the reader prompts, looks at the dialog, lets the test act on it,
-    // and releases the keypad. Returns what ShowModal returned.
-    template <class Dialog>
-    int RunWhileReaderPrompts(int triesLeft, CK_SESSION_HANDLE session, bool isPin2,
-                              const std::function<void(Dialog&)>& whilePrompting)
+    // Builds the operation's dialog and lets it run its modal loop to its end; returns what
+    // ShowModal returned. With steps, the reader's keypad is held from before the dialog
+    // exists, so that the worker's call waits on the reader until a step releases it.
+    int Run(Operation operation, CK_SESSION_HANDLE session, const std::vector<Step>& steps = {},
+            bool isPin2 = false, int triesLeft = 3)
     {
-        EXPECT_EQ(sim_hold_keypad(kReader), 0) << sim_last_error();
+        if (!steps.empty()) {
+            EXPECT_EQ(sim_hold_keypad(kReader), 0) << sim_last_error();
+        }
+        if (operation == Operation::Change)
+            return ShowForReal<MyChangePinPadDlg>(session, steps, isPin2, triesLeft);
+        return ShowForReal<MyUnblockPinPadDlg>(session, steps, isPin2, triesLeft);
+    }
+
+private:
+    template <class Dialog>
+    int ShowForReal(CK_SESSION_HANDLE session, const std::vector<Step>& steps, bool isPin2,
+                    int triesLeft)
+    {
         Dialog dialog(&Window(), triesLeft, session, isPin2);
+        RunModal<Dialog> run = RunModal<Dialog>().OnWatchdog([] { sim_release_keypad(kReader); });
+        for (const Step& step : steps)
+            run = step.condition ? run.WaitUntil(step.waitingFor, step.condition)
+                                 : run.Then(step.action);
         int result = -1;
-        wxTEST_DIALOG(result = dialog.ShowModal(),
-                      RunModal<Dialog>()
-                          .WaitUntil("the reader prompts", [] { return ReaderPrompts(kReader); })
-                          .Then([&](Dialog& shown) {
-                              whilePrompting(shown);
-                              sim_release_keypad(kReader);
-                          })
-                          .OnWatchdog([] { sim_release_keypad(kReader); }));
-        // A dialog that ended before the test's steps leaves its worker at the held keypad, and
-        // the dialog's destruction waits for the worker.
-        sim_release_keypad(kReader);
+        wxTEST_DIALOG(result = dialog.ShowModal(), run);
         // A dialog that ended before the test's steps leaves its worker at the held keypad,
         // and the dialog's destruction waits for the worker.
         sim_release_keypad(kReader);
         return result;
     }
 
-    int RunWhileReaderPrompts(Operation operation, int triesLeft, CK_SESSION_HANDLE session,
-                              bool isPin2, const std::function<void(wxDialog&)>& whilePrompting)
-    {
-        if (operation == Operation::Change)
-            return RunWhileReaderPrompts<MyChangePinPadDlg>(triesLeft, session, isPin2,
-                                                            whilePrompting);
-        return RunWhileReaderPrompts<MyUnblockPinPadDlg>(triesLeft, session, isPin2,
-                                                         whilePrompting);
-    }
-
-    // Runs the operation's dialog to its end without holding the keypad.
-    int Run(Operation operation, CK_SESSION_HANDLE session, bool isPin2 = false)
-    {
-        int result = -1;
-        if (operation == Operation::Change) {
-            MyChangePinPadDlg dialog(&Window(), 3, session, isPin2);
-            wxTEST_DIALOG(result = dialog.ShowModal(), RunModal<MyChangePinPadDlg>());
-        } else {
-            MyUnblockPinPadDlg dialog(&Window(), 3, session, isPin2);
-            wxTEST_DIALOG(result = dialog.ShowModal(), RunModal<MyUnblockPinPadDlg>());
-        }
-        return result;
-    }
-
+protected:
     CK_FUNCTION_LIST_PTR m_module = nullptr;
 };
 
@@ -258,8 +270,9 @@ TEST_P(PinPadWordingTest, ShowsItsTitlePromptPictureAndTriesWhileTheReaderPrompt
     OpenSession(session, c.isPin2);
     PinPadView view;
 
-    const int result = RunWhileReaderPrompts(c.operation, c.triesLeft, session.Handle(), c.isPin2,
-                                             [&](wxDialog& dialog) { view = Look(dialog); });
+    const int result = Run(c.operation, session.Handle(),
+                           WhenTheReaderPrompts([&](wxDialog& dialog) { view = Look(dialog); }),
+                           c.isPin2, c.triesLeft);
 
     EXPECT_TRUE(view.open);
     EXPECT_TRUE(view.ownedByMainWindow);
@@ -308,54 +321,37 @@ class PinPadCloseTest : public PinPadTest, public ::testing::WithParamInterface<
 
 // The window manager's close request (what a close box would send), the toolkit's own close
 // request and Escape: the dialog stays open, and only the worker's result ends it.
-template <class Dialog> void ExpectCloseRequestsIgnored(CK_SESSION_HANDLE session)
-{
-    ASSERT_EQ(sim_hold_keypad(kReader), 0) << sim_last_error();
-    Dialog dialog(&RequireMainWindow(), 3, session, false);
-    int closeRequests = 0;
-    bool openAfterRequests = false;
-    int result = -1;
-
-    wxTEST_DIALOG(
-        result = dialog.ShowModal(),
-        RunModal<Dialog>()
-            .WaitUntil("the reader prompts", [] { return ReaderPrompts(kReader); })
-            .Then([&](Dialog& shown) {
-                // Bound after the dialog's own handler, so it sees each request first.
-                shown.Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
-                    ++closeRequests;
-                    event.Skip();
-                });
-                shown.Close();
-                PressEscape(shown);
-                gtk_window_close(GTK_WINDOW(shown.GetHandle()));
-            })
-            .WaitUntil("the window manager's close request", [&] { return closeRequests == 2; })
-            .Then([&](Dialog& shown) {
-                openAfterRequests = shown.IsShown() && shown.IsModal();
-                sim_release_keypad(kReader);
-            })
-            .OnWatchdog([] { sim_release_keypad(kReader); }));
-    // A dialog that ended before the test's steps leaves its worker at the held keypad, and
-    // the dialog's destruction waits for the worker.
-    sim_release_keypad(kReader);
-
-    EXPECT_EQ(closeRequests, 2);
-    EXPECT_TRUE(openAfterRequests);
-    EXPECT_EQ(result, static_cast<int>(CKR_OK));
-}
-
 TEST_P(PinPadCloseTest, ACloseRequestDoesNotEndTheDialog)
 {
     const CloseCase& c = GetParam();
     QueueKeypad(c.operation, c.entry);
     Pkcs11Session session(m_module);
     OpenSession(session, false);
+    int closeRequests = 0;
+    bool openAfterRequests = false;
 
-    if (c.operation == Operation::Change)
-        ExpectCloseRequestsIgnored<MyChangePinPadDlg>(session.Handle());
-    else
-        ExpectCloseRequestsIgnored<MyUnblockPinPadDlg>(session.Handle());
+    const int result =
+        Run(c.operation, session.Handle(),
+            {WaitUntil("the reader prompts", [] { return ReaderPrompts(kReader); }),
+             Then([&](wxDialog& dialog) {
+                 // Bound after the dialog's own handler, so it sees each request first.
+                 dialog.Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+                     ++closeRequests;
+                     event.Skip();
+                 });
+                 dialog.Close();
+                 PressEscape(dialog);
+                 gtk_window_close(GTK_WINDOW(dialog.GetHandle()));
+             }),
+             WaitUntil("the window manager's close request", [&] { return closeRequests == 2; }),
+             Then([&](wxDialog& dialog) {
+                 openAfterRequests = dialog.IsShown() && dialog.IsModal();
+                 sim_release_keypad(kReader);
+             })});
+
+    EXPECT_EQ(closeRequests, 2);
+    EXPECT_TRUE(openAfterRequests);
+    EXPECT_EQ(result, static_cast<int>(CKR_OK));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -434,8 +430,8 @@ TEST_F(PinPadTest, ACardPulledWhileTheReaderPromptsComesBackAsTheModuleSaysIt)
     Pkcs11Session session(m_module);
     OpenSession(session, false);
 
-    const int result = RunWhileReaderPrompts(Operation::Change, 3, session.Handle(), false,
-                                             [](wxDialog&) { sim_remove_card(kReader); });
+    const int result = Run(Operation::Change, session.Handle(),
+                           WhenTheReaderPrompts([](wxDialog&) { sim_remove_card(kReader); }));
 
     EXPECT_EQ(result, static_cast<int>(CKR_DEVICE_REMOVED));
 }
@@ -448,7 +444,7 @@ TEST_F(PinPadTest, TheChangeIsOneSetPinWithNullPinsOnTheWorkerThread)
     Pkcs11Session session(m_module);
     OpenSession(session, true);
 
-    EXPECT_EQ(Run(Operation::Change, session.Handle(), true), static_cast<int>(CKR_OK));
+    EXPECT_EQ(Run(Operation::Change, session.Handle(), {}, true), static_cast<int>(CKR_OK));
 
     const std::vector<SimCallRecord> journal = Journal();
     ASSERT_EQ(JournalFunctions(), std::vector<std::string>{"C_SetPIN"});
