@@ -25,12 +25,12 @@ wxThread::ExitCode PinPadThread::Entry()
 
     const CK_RV result = CallModule(cryptoki->m_functionList);
 
-    // The result travels as a queued event, never as a call into the dialog. Ending the
-    // modal loop from this thread would need the GUI lock, which the main thread holds while
-    // it runs that loop; and once the dialog is being destroyed the main thread waits for
-    // this thread to end. Each would wait for the other for ever. wxQueueEvent only appends
-    // to the dialog's locked queue and wakes the main loop, so this thread always runs to
-    // its end.
+    // The result travels as a queued event, never as a call into the dialog. To end the
+    // modal loop itself, this thread would have to take the toolkit's GUI lock, which the
+    // main thread holds while it runs that very loop, waiting for this result: each thread
+    // would wait for the other for ever. wxQueueEvent takes only the dialog's own queue
+    // lock and wakes the main loop, so this thread always runs to its end, and the dialog's
+    // destruction, which waits for it, always returns.
     wxCommandEvent event(EVT_PINPAD_RESULT, static_cast<int>(result));
     if (m_handler)
         wxQueueEvent(m_handler, event.Clone());
