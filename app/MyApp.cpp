@@ -18,6 +18,11 @@
 #include "card/Cryptoki.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/images/Images.h"
+#include "pin/PinPadThread.h"
+
+// Allocated while the program starts, before any window exists, so that every pinpad dialog
+// and its worker agree on one event type.
+wxDEFINE_EVENT(EVT_PINPAD_RESULT, wxCommandEvent);
 
 namespace {
 

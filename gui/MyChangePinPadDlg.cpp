@@ -1,0 +1,20 @@
+#include "gui/MyChangePinPadDlg.h"
+
+MyChangePinPadDlg::MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION_HANDLE session,
+                                     bool isPin2)
+    : ChangePinPadDlg(parent), m_operation(*this, session, false)
+{
+    if (isPin2) {
+        SetTitle(_("Change PIN2"));
+        m_labelPrompt->SetLabel(
+            _("Please type the current PIN2 and the new PIN2 twice using the pinpad"));
+    }
+    const wxString pinName = isPin2 ? _("PIN2") : _("PIN1");
+    m_labelTries->SetLabel(wxString::Format(m_labelTries->GetLabel(), pinName, triesLeft));
+    FitLabels();
+}
+
+void MyChangePinPadDlg::OnClose(wxCloseEvent&)
+{
+    // The module call on the reader cannot be interrupted; the dialog stays until it returns.
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <p11-kit/pkcs11.h>
+
+#include "gui/ChangePinPadDlg.h"
+#include "gui/PinPadOperation.h"
+
+// The PIN change on a pinpad reader: tells the holder what to type on the reader while the
+// reader collects the current PIN and the new one twice. ShowModal returns the module's
+// return value unchanged. Only that result ends the dialog.
+class MyChangePinPadDlg : public ChangePinPadDlg
+{
+public:
+    // The session is a read-write session on the PIN's slot; it must stay open, untouched
+    // by the caller, until ShowModal has returned.
+    MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION_HANDLE session, bool isPin2);
+
+private:
+    void OnClose(wxCloseEvent& event) override;
+
+    PinPadOperation m_operation;
+};

@@ -1,0 +1,18 @@
+#include "gui/MyUnblockPinPadDlg.h"
+
+MyUnblockPinPadDlg::MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION_HANDLE session,
+                                       bool isPin2)
+    : UnblockPinPadDlg(parent), m_operation(*this, session, true)
+{
+    if (isPin2) {
+        SetTitle(_("Unblock PIN2"));
+        m_labelPrompt->SetLabel(_("Please type the PUK and the new PIN2 twice using the pinpad"));
+    }
+    m_labelTries->SetLabel(wxString::Format(m_labelTries->GetLabel(), triesLeft));
+    FitLabels();
+}
+
+void MyUnblockPinPadDlg::OnClose(wxCloseEvent&)
+{
+    // The module calls on the reader cannot be interrupted; the dialog stays until they return.
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <p11-kit/pkcs11.h>
+
+#include "gui/PinPadOperation.h"
+#include "gui/UnblockPinPadDlg.h"
+
+// The PIN unblock on a pinpad reader: tells the holder what to type on the reader while the
+// reader collects the PUK and then the new PIN twice. ShowModal returns the module's return
+// value unchanged: that of the PUK's login when the card refused it, otherwise that of
+// setting the new PIN. Only that result ends the dialog.
+class MyUnblockPinPadDlg : public UnblockPinPadDlg
+{
+public:
+    // The session is a read-write session on the PIN's slot; it must stay open, untouched
+    // by the caller, until ShowModal has returned, and be closed right after: that ends the
+    // PUK's login.
+    MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION_HANDLE session, bool isPin2);
+
+private:
+    void OnClose(wxCloseEvent& event) override;
+
+    PinPadOperation m_operation;
+};
