@@ -35,20 +35,16 @@ KeyboardPinDlg::KeyboardPinDlg(wxWindow* parent, wxWindowID id, const wxString& 
     grid->SetFlexibleDirection(wxHORIZONTAL);
     grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
 
-    m_labelFirst = MakeLabel(this, labels.first);
-    grid->Add(m_labelFirst, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_textFirst = MakePinField(this);
-    grid->Add(m_textFirst, 0, wxEXPAND | wxALL, 5);
-
-    m_labelNew = MakeLabel(this, labels.newPin);
-    grid->Add(m_labelNew, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_textNew = MakePinField(this);
-    grid->Add(m_textNew, 0, wxEXPAND | wxALL, 5);
-
-    m_labelConfirm = MakeLabel(this, labels.confirmation);
-    grid->Add(m_labelConfirm, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_textConfirm = MakePinField(this);
-    grid->Add(m_textConfirm, 0, wxEXPAND | wxALL, 5);
+    // One row of the grid: a label and the masked field beside it.
+    const auto addPinRow = [&](wxStaticText*& label, wxTextCtrl*& field, const wxString& text) {
+        label = MakeLabel(this, text);
+        grid->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        field = MakePinField(this);
+        grid->Add(field, 0, wxEXPAND | wxALL, 5);
+    };
+    addPinRow(m_labelFirst, m_textFirst, labels.first);
+    addPinRow(m_labelNew, m_textNew, labels.newPin);
+    addPinRow(m_labelConfirm, m_textConfirm, labels.confirmation);
 
     m_labelTries = MakeLabel(this, labels.tries);
     grid->Add(m_labelTries, 0, wxALIGN_BOTTOM | wxALL, 5);
