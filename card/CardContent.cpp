@@ -50,6 +50,9 @@ void MyKelvaneFrame::ParseCardContent(CK_SLOT_ID slot)
     CK_SLOT_ID pin2Slot = slot + 1;
     if (label.EndsWith(kSignaturePinSuffix))
         std::swap(pin1Slot, pin2Slot);
+    // The PIN operations act on the same slots once the card is connected.
+    m_pin1Slot = pin1Slot;
+    m_pin2Slot = pin2Slot;
 
     wxLogMessage("Looking for Authentication/Ciphering certificate(s)");
     {

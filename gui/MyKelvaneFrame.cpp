@@ -15,7 +15,7 @@ MyKelvaneFrame::MyKelvaneFrame(wxDynamicLibrary& libraryRef, CCryptoki*& cryptok
                    wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxTAB_TRAVERSAL |
                        wxCLIP_CHILDREN),
       m_config(wxConfigBase::Get()), m_messageBuffer{}, m_pkcs11LibraryRef(libraryRef),
-      m_cryptokiRef(cryptokiRef), m_connectedSlot(0),
+      m_cryptokiRef(cryptokiRef), m_connectedSlot(0), m_pin1Slot(0), m_pin2Slot(0),
       m_authenticationCertificate(kCertificateBufferSize),
       m_signatureCertificate(kCertificateBufferSize), m_cipheringCertificate(kCertificateBufferSize)
 {
@@ -113,6 +113,11 @@ void MyKelvaneFrame::ShowInformation(wxWindow* parent, const wxString& message)
     wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION, parent);
 }
 
+bool MyKelvaneFrame::AskErrorQuestion(wxWindow* parent, const wxString& message)
+{
+    return wxMessageBox(message, _("Error"), wxYES_NO | wxICON_ERROR, parent) == wxYES;
+}
+
 void MyKelvaneFrame::HandleNotebookPageChanging(wxNotebookEvent& event)
 {
     if (event.GetOldSelection() == 0) {
@@ -141,15 +146,27 @@ void MyKelvaneFrame::HandleButtonHelp(wxCommandEvent&) {}
 
 void MyKelvaneFrame::HandleButtonExportAuthentication(wxCommandEvent&) {}
 
-void MyKelvaneFrame::HandleButtonChangePin1(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleButtonChangePin1(wxCommandEvent&)
+{
+    HandleChangePin(false);
+}
 
-void MyKelvaneFrame::HandleButtonUnblockPin1(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleButtonUnblockPin1(wxCommandEvent&)
+{
+    HandleUnblockPin(false);
+}
 
 void MyKelvaneFrame::HandleButtonExportSignature(wxCommandEvent&) {}
 
-void MyKelvaneFrame::HandleButtonChangePin2(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleButtonChangePin2(wxCommandEvent&)
+{
+    HandleChangePin(true);
+}
 
-void MyKelvaneFrame::HandleButtonUnblockPin2(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleButtonUnblockPin2(wxCommandEvent&)
+{
+    HandleUnblockPin(true);
+}
 
 void MyKelvaneFrame::HandleButtonExportCiphering(wxCommandEvent&) {}
 

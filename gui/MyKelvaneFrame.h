@@ -36,6 +36,8 @@ public:
     static void ShowError(wxWindow* parent, const wxString& message);
     static void ShowWarning(wxWindow* parent, const wxString& message);
     static void ShowInformation(wxWindow* parent, const wxString& message);
+    // The error box with Yes and No; true for Yes.
+    static bool AskErrorQuestion(wxWindow* parent, const wxString& message);
 
     // Card access (card/).
     bool LoadPkcs11Module();
@@ -50,6 +52,10 @@ public:
                          const wxString& personalNumber, const wxString& authorityName,
                          const wxString& validFrom, const wxString& validTo,
                          const wxMemoryBuffer& derBytes);
+
+    // PIN management (pin/).
+    void HandleChangePin(bool isPin2);
+    void HandleUnblockPin(bool isPin2);
 
 private:
     // What one certificate page is made of, and the DER bytes kept for its export.
@@ -70,6 +76,8 @@ private:
     // Drops a connection whose card was removed or re-inserted, or whose reader is no longer
     // the preferred one.
     void DropStaleConnection();
+    // The slot of the connected card's PIN1 or PIN2 application, as card reading found it.
+    CK_SLOT_ID PinSlot(bool isPin2) const { return isPin2 ? m_pin2Slot : m_pin1Slot; }
     void ReportSlotListFailure(CK_RV rv);
     void ReportNoSmartCard();
     // Searches one card slot's session for certificates and shows them; the window is
@@ -113,6 +121,10 @@ private:
     CCryptoki*& m_cryptokiRef;
     wxString m_preferredReader;
     CK_SLOT_ID m_connectedSlot;
+    // Where the connected card's PIN applications are: usually the connected slot and the
+    // next, the other way round on a card that lists its signature application first.
+    CK_SLOT_ID m_pin1Slot;
+    CK_SLOT_ID m_pin2Slot;
     wxMemoryBuffer m_authenticationCertificate;
     wxMemoryBuffer m_signatureCertificate;
     wxMemoryBuffer m_cipheringCertificate;

@@ -71,6 +71,24 @@ template <typename Body> CK_RV GuardedCall(FunctionId function, Body&& body) noe
     return GuardedCall(function, std::forward<Body>(body), AnswerForced);
 }
 
+// The PIN calls: their arguments are journalled whether or not the answer is forced, so that
+// a forced answer still shows which session, user and keypad entry the call was about. Only
+// the pointers are noted; a PIN's bytes are never read for the journal.
+template <typename Describe, typename Body>
+CK_RV GuardedPinCall(FunctionId function, Describe&& describe, Body&& body) noexcept
+{
+    return GuardedCall(
+        function,
+        [&](SimCallRecord& record) {
+            describe(record);
+            return body();
+        },
+        [&](const ForcedAnswer& answer, SimCallRecord& record) {
+            describe(record);
+            return answer.result;
+        });
+}
+
 // Notes the types and lengths of a template, as far as the record has room.
 inline void RecordTemplate(SimCallRecord& record, const CK_ATTRIBUTE* attributes, CK_ULONG count)
 {

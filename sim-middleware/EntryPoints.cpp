@@ -124,12 +124,14 @@ CK_RV EntryGetSessionInfo(CK_SESSION_HANDLE session, CK_SESSION_INFO_PTR info)
 CK_RV EntryLogin(CK_SESSION_HANDLE session, CK_USER_TYPE userType, CK_UTF8CHAR_PTR pin,
                  CK_ULONG pinLength)
 {
-    return GuardedCall(FunctionId::Login, [&](SimCallRecord& record) {
+    const auto describe = [&](SimCallRecord& record) {
         record.session = session;
         record.user_type = userType;
         record.null_pins = pin == nullptr;
-        return Module().Login(session, userType, pin, pinLength);
-    });
+        record.pin_addresses[0] = pin;
+    };
+    return GuardedPinCall(FunctionId::Login, describe,
+                          [&] { return Module().Login(session, userType, pin, pinLength); });
 }
 
 CK_RV EntryLogout(CK_SESSION_HANDLE session)
@@ -142,19 +144,25 @@ CK_RV EntryLogout(CK_SESSION_HANDLE session)
 
 CK_RV EntryInitPin(CK_SESSION_HANDLE session, CK_UTF8CHAR_PTR pin, CK_ULONG pinLength)
 {
-    return GuardedCall(FunctionId::InitPIN, [&](SimCallRecord& record) {
+    const auto describe = [&](SimCallRecord& record) {
         record.session = session;
         record.null_pins = pin == nullptr;
-        return Module().InitPin(session, pin, pinLength);
-    });
+        record.pin_addresses[0] = pin;
+    };
+    return GuardedPinCall(FunctionId::InitPIN, describe,
+                          [&] { return Module().InitPin(session, pin, pinLength); });
 }
 
 CK_RV EntrySetPin(CK_SESSION_HANDLE session, CK_UTF8CHAR_PTR oldPin, CK_ULONG oldLength,
                   CK_UTF8CHAR_PTR newPin, CK_ULONG newLength)
 {
-    return GuardedCall(FunctionId::SetPIN, [&](SimCallRecord& record) {
+    const auto describe = [&](SimCallRecord& record) {
         record.session = session;
         record.null_pins = oldPin == nullptr && newPin == nullptr;
+        record.pin_addresses[0] = oldPin;
+        record.pin_addresses[1] = newPin;
+    };
+    return GuardedPinCall(FunctionId::SetPIN, describe, [&] {
         return Module().SetPin(session, oldPin, oldLength, newPin, newLength);
     });
 }

@@ -182,6 +182,11 @@ typedef struct SimCallRecord
     CK_RV result;
     int forced;              /* 1 when a sim_force_... function chose the answer */
     unsigned long thread_id; /* kernel thread id of the caller (gettid) */
+    /* Where the PINs of C_Login and C_InitPIN (entry 0) and the old and new PIN of C_SetPIN
+     * (entries 0 and 1) were, as passed; 0 otherwise. Only the address is kept, so a test can
+     * tell that the caller wiped those very bytes afterwards; the module reads the PIN during
+     * the call and keeps nothing of it. */
+    const void* pin_addresses[2];
 } SimCallRecord;
 
 /* Completed calls, in the order they entered the module. A call still running is not in

@@ -1,0 +1,462 @@
+// Changing PIN1 and PIN2 as the holder meets it: the boxes, the log lines, the calls the
+// card's module receives and what the card accepts afterwards, from the keyboard and on a
+// pinpad reader. The fixture's tear-down checks every session closed and every keyboard
+// login logged out.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CaseName.h"
+#include "HolderCertificates.h"
+#include "MainWindowAccess.h"
+#include "PinFlowFixture.h"
+#include "sim-middleware/personalisation/DemoHolder.h"
+
+namespace pin_flow {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class PinChangeTest : public PinFlowTest
+{
+};
+
+// ---- From the keyboard ------------------------------------------------------------------
+
+TEST_F(PinChangeTest, AKeyboardChangeIsConfirmedAndTheCardTakesTheNewPin)
+{
+    Connect();
+    std::string tries;
+
+    WithDialogs([&] { Start(Operation::Change, false); },
+                {TypeAndConfirm(Operation::Change, kPin1, "4321", &tries),
+                 Expect(ExpectInformation("PIN1 has been changed successfully", [&] {
+                     EXPECT_EQ(NewLogMessages(), Lines{"Change of PIN1 requested"});
+                 }))});
+
+    EXPECT_EQ(tries, "PIN1 Tries Left = 3");
+    EXPECT_EQ(NewLogMessages(),
+              (Lines{"Change of PIN1 requested", "PIN1 has been changed successfully"}));
+    EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_SetPIN", "C_Logout",
+                              "C_CloseSession"}));
+    const SimCallRecord open = Journal().at(1);
+    EXPECT_EQ(open.slot, Pin1Slot());
+    EXPECT_EQ(open.flags, static_cast<CK_FLAGS>(CKF_RW_SESSION | CKF_SERIAL_SESSION));
+    EXPECT_EQ(Journal().at(2).user_type, static_cast<CK_USER_TYPE>(CKU_USER));
+    EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, kPin1),
+              static_cast<CK_RV>(CKR_PIN_INCORRECT));
+    EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, "4321"), static_cast<CK_RV>(CKR_OK));
+}
+
+// Each PIN is changed in the slot where card reading found its application: on a card that
+// lists the signature application first, PIN1 lives in the slot after the card's.
+struct SlotCase
+{
+    const char* name;
+    bool signatureFirst;
+    bool isPin2;
+    const char* currentPin;
+    const char* newPin;
+    CK_SLOT_ID slotAfterFirst; // the PIN's slot, counted from the reader's first
+    const char* changed;
+};
+
+void PrintTo(const SlotCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PinChangeSlotTest : public PinChangeTest, public ::testing::WithParamInterface<SlotCase>
+{
+};
+
+// A token of the holder's card carrying its own PIN, whichever slot it sits in.
+std::string TokenSection(const std::string& label, const std::string& pin,
+                         const std::vector<Der>& certificates)
+{
+    std::string text = "[token]\nlabel = " + label + "\npin = " + pin +
+                       "\npin_min_length = " + std::to_string(pin.size()) + "\n";
+    for (const Der& certificate : certificates)
+        text += "[object]\nclass = certificate\nvalue = base64:" +
+                personalisation::Base64Text(certificate) + "\n";
+    return text;
+}
+
+TEST_P(PinChangeSlotTest, ChangesThePinInTheSlotOfItsApplication)
+{
+    const SlotCase& c = GetParam();
+    const HolderCertificates& holder = LatvianHolder();
+    const std::string pin1 = TokenSection("Smilškalne (Authentication PIN)", kPin1,
+                                          {holder.authentication, holder.ciphering});
+    const std::string pin2 = TokenSection("Smilškalne (Signature PIN)", kPin2, {holder.signature});
+    ConnectTo(
+        ReaderStateText(kReaderName, "[card]\n" + (c.signatureFirst ? pin2 + pin1 : pin1 + pin2)));
+    const CK_SLOT_ID slot = sim_reader_first_slot(kReader) + c.slotAfterFirst;
+
+    WithDialogs([&] { Start(Operation::Change, c.isPin2); },
+                {TypeAndConfirm(Operation::Change, c.currentPin, c.newPin),
+                 Expect(ExpectInformation(c.changed))});
+
+    EXPECT_EQ(SessionSlots(), std::vector<CK_SLOT_ID>{slot});
+    for (const SimCallRecord& call : Journal()) {
+        if (std::string(call.function) == "C_GetTokenInfo") {
+            EXPECT_EQ(call.slot, slot) << "the tries were read elsewhere";
+        }
+    }
+    EXPECT_EQ(CardAnswerToLogin(slot, CKU_USER, c.newPin), static_cast<CK_RV>(CKR_OK));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, PinChangeSlotTest,
+    ::testing::Values(
+        SlotCase{"Pin1", false, false, kPin1, "4321", 0, "PIN1 has been changed successfully"},
+        SlotCase{"Pin2", false, true, kPin2, "654321", 1, "PIN2 has been changed successfully"},
+        SlotCase{"Pin1OnACardListingTheSignatureFirst", true, false, kPin1, "4321", 1,
+                 "PIN1 has been changed successfully"},
+        SlotCase{"Pin2OnACardListingTheSignatureFirst", true, true, kPin2, "654321", 0,
+                 "PIN2 has been changed successfully"}),
+    NameOfCase());
+
+TEST_F(PinChangeTest, APin2SlotOnAnotherReaderNeverReceivesTheHoldersPin)
+{
+    // A reader of one slot: the slot after the card's is the next reader's, with a card in it
+    // whose first application has a signature certificate, which card reading shows.
+    const HolderCertificates& holder = LatvianHolder();
+    ConnectTo("[reader]\nname = " + std::string(kReaderName) + "\nslots = 1\n" +
+              "[card]\n[token]\nlabel = Smilškalne (Authentication PIN)\n[object]\n"
+              "class = certificate\nvalue = base64:" +
+              personalisation::Base64Text(holder.authentication) + "\n" +
+              "[reader]\nname = Norvik Desk Reader 01 00\n" +
+              CardStateText({"Other (Signature PIN)", {holder.signature}},
+                            {"Other (Authentication PIN)", {}}));
+    const std::string message =
+        "Error \"CKR_SLOT_ID_INVALID\" occured while opening a session on the smart card";
+
+    WithDialogs([&] { Start(Operation::Change, true); }, {Expect(ExpectError(message))});
+
+    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN2 requested", message}));
+    EXPECT_EQ(Calls(), (Lines{"C_GetSlotInfo", "C_GetSlotInfo"}));
+}
+
+TEST_F(PinChangeTest, CancellingTheKeyboardDialogOpensNoSession)
+{
+    Connect();
+
+    WithDialogs([&] { Start(Operation::Change, true); }, {CancelKeyboardDialog(Operation::Change)});
+
+    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN2 requested", "Request canceled by user"}));
+    EXPECT_EQ(Calls(), AfterReaderCheck({"C_GetTokenInfo"}));
+}
+
+TEST_F(PinChangeTest, AWrongPinThenYesOffersTheCardsNewCountAndTheRightPinChangesIt)
+{
+    Connect();
+    const std::string question =
+        "The current PIN1 your entered is incorrect.\nDo you want to retry?";
+    std::string firstTries;
+    std::string secondTries;
+
+    WithDialogs([&] { Start(Operation::Change, false); },
+                {TypeAndConfirm(Operation::Change, "9999", "4321", &firstTries),
+                 ExpectRetryQuestion(question, wxID_YES,
+                                     [&] {
+                                         EXPECT_EQ(NewLogMessages().back(),
+                                                   "The current PIN1 entered is incorrect.");
+                                     }),
+                 TypeAndConfirm(Operation::Change, kPin1, "4321", &secondTries),
+                 Expect(ExpectInformation("PIN1 has been changed successfully"))});
+
+    EXPECT_EQ(firstTries, "PIN1 Tries Left = 3");
+    EXPECT_EQ(secondTries, "PIN1 Tries Left = 2");
+    EXPECT_EQ(NewLogMessages(),
+              (Lines{"Change of PIN1 requested", "The current PIN1 entered is incorrect.",
+                     "Retrying...", "PIN1 has been changed successfully"}));
+    EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession",
+                              "C_GetTokenInfo", "C_OpenSession", "C_Login", "C_SetPIN", "C_Logout",
+                              "C_CloseSession"}));
+    EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_USER_PIN), 3);
+}
+
+TEST_F(PinChangeTest, AWrongPinThenNoStopsWithNothingMoreShown)
+{
+    Connect();
+
+    WithDialogs(
+        [&] { Start(Operation::Change, true); },
+        {TypeAndConfirm(Operation::Change, "999999", "654321"),
+         ExpectRetryQuestion("The current PIN2 your entered is incorrect.\nDo you want to retry?",
+                             wxID_NO)});
+
+    EXPECT_EQ(NewLogMessages(),
+              (Lines{"Change of PIN2 requested", "The current PIN2 entered is incorrect.",
+                     "Change PIN stopped"}));
+    EXPECT_EQ(CardAnswerToLogin(Pin2Slot(), CKU_USER, kPin2), static_cast<CK_RV>(CKR_OK));
+}
+
+TEST_F(PinChangeTest, WrongPinsUntilTheCardBlocksThePin)
+{
+    Connect();
+    const std::string question =
+        "The current PIN1 your entered is incorrect.\nDo you want to retry?";
+    std::vector<std::string> tries(3);
+
+    WithDialogs([&] { Start(Operation::Change, false); },
+                {TypeAndConfirm(Operation::Change, "9999", "4321", &tries[0]),
+                 ExpectRetryQuestion(question, wxID_YES),
+                 TypeAndConfirm(Operation::Change, "9998", "4321", &tries[1]),
+                 ExpectRetryQuestion(question, wxID_YES),
+                 TypeAndConfirm(Operation::Change, "9997", "4321", &tries[2]),
+                 ExpectRetryQuestion(question, wxID_YES),
+                 Expect(ExpectError("PIN1 of the card is blocked"))});
+
+    EXPECT_EQ(tries, (Lines{"PIN1 Tries Left = 3", "PIN1 Tries Left = 2", "PIN1 Tries Left = 1"}));
+    EXPECT_EQ(NewLogMessages().back(), "PIN1 of the card is blocked");
+    EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, kPin1), static_cast<CK_RV>(CKR_PIN_LOCKED));
+}
+
+// What one keyboard change meets after the dialog, as one table: the card's or the module's
+// answer, the box the holder sees, the log's last line and the module calls.
+struct KeyboardOutcomeCase
+{
+    const char* name;
+    std::string tokenOptions;
+    const char* forcedFunction; // null: nothing forced
+    CK_RV forcedResult;
+    std::string currentPin;
+    std::string newPin;
+    const char* errorBox; // null: the success box
+    std::vector<std::string> calls;
+};
+
+void PrintTo(const KeyboardOutcomeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PinChangeOutcomeTest : public PinChangeTest,
+                             public ::testing::WithParamInterface<KeyboardOutcomeCase>
+{
+};
+
+TEST_P(PinChangeOutcomeTest, TellsTheHolderAndTheLogOnceAndLeavesNoSessionOrLogin)
+{
+    const KeyboardOutcomeCase& c = GetParam();
+    Connect(false, "", c.tokenOptions);
+    if (c.forcedFunction) {
+        ASSERT_EQ(sim_force_result(c.forcedFunction, 1, c.forcedResult), 0) << sim_last_error();
+    }
+
+    WithDialogs([&] { Start(Operation::Change, false); },
+                {TypeAndConfirm(Operation::Change, c.currentPin, c.newPin),
+                 Expect(ExpectError(c.errorBox, [&] {
+                     EXPECT_EQ(NewLogMessages(), Lines{"Change of PIN1 requested"})
+                         << "logged before the box";
+                 }))});
+
+    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", c.errorBox}));
+    EXPECT_EQ(Calls(), c.calls);
+    EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, "4321"),
+              static_cast<CK_RV>(CKR_PIN_INCORRECT))
+        << "the PIN was changed";
+}
+
+const std::vector<std::string> kUntilLogin = {"C_GetTokenInfo", "C_OpenSession", "C_Login",
+                                              "C_CloseSession"};
+const std::vector<std::string> kUntilSetPin = {"C_GetTokenInfo", "C_OpenSession", "C_Login",
+                                               "C_SetPIN",       "C_Logout",      "C_CloseSession"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, PinChangeOutcomeTest,
+    ::testing::Values(
+        KeyboardOutcomeCase{"WriteProtectedToken",
+                            "write_protected = yes\n",
+                            nullptr,
+                            0,
+                            kPin1,
+                            "4321",
+                            "Error \"CKR_TOKEN_WRITE_PROTECTED\" occured while opening a session "
+                            "on the smart card",
+                            {"C_GetTokenInfo", "C_OpenSession"}},
+        KeyboardOutcomeCase{"SessionRefused",
+                            "",
+                            "C_OpenSession",
+                            CKR_DEVICE_REMOVED,
+                            kPin1,
+                            "4321",
+                            "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the "
+                            "smart card",
+                            {"C_GetTokenInfo", "C_OpenSession"}},
+        KeyboardOutcomeCase{"LoginFails", "", "C_Login", CKR_DEVICE_ERROR, kPin1, "4321",
+                            "Error \"CKR_DEVICE_ERROR\" while authenticating to the card",
+                            kUntilLogin},
+        KeyboardOutcomeCase{"CurrentPinTooLongForTheCard", "", nullptr, 0, "1234567890123", "4321",
+                            "Error \"CKR_PIN_LEN_RANGE\" while authenticating to the card",
+                            kUntilLogin},
+        KeyboardOutcomeCase{"CardReportsThePinLocked", "", "C_Login", CKR_PIN_LOCKED, kPin1, "4321",
+                            "The PIN1 of the card is locked.", kUntilLogin},
+        KeyboardOutcomeCase{"SetPinFails", "", "C_SetPIN", CKR_DEVICE_ERROR, kPin1, "4321",
+                            "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card",
+                            kUntilSetPin},
+        KeyboardOutcomeCase{"NewPinTooLongForTheCard", "", nullptr, 0, kPin1, "1234567890123",
+                            "Error \"CKR_PIN_LEN_RANGE\" while changing PIN1 of the card",
+                            kUntilSetPin}),
+    NameOfCase());
+
+TEST_F(PinChangeTest, AWrongLengthThatTheCardCountsIsAWrongPin)
+{
+    Connect(false, "wrong_length = pin_incorrect\n");
+
+    WithDialogs(
+        [&] { Start(Operation::Change, false); },
+        {TypeAndConfirm(Operation::Change, "1234567890123", "4321"),
+         ExpectRetryQuestion("The current PIN1 your entered is incorrect.\nDo you want to retry?",
+                             wxID_NO)});
+
+    EXPECT_EQ(NewLogMessages().back(), "Change PIN stopped");
+    EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_USER_PIN), 2);
+}
+
+TEST_F(PinChangeTest, ACardThatCannotTellItsStateStillOffersTheKeyboardWithThreeTries)
+{
+    // On a pinpad reader: without the token's flags, the keypad is not known either.
+    Connect(true);
+    ASSERT_EQ(sim_force_result("C_GetTokenInfo", 1, CKR_DEVICE_ERROR), 0);
+    std::string tries;
+
+    WithDialogs([&] { Start(Operation::Change, false); },
+                {CancelKeyboardDialog(Operation::Change, &tries)});
+
+    EXPECT_EQ(tries, "PIN1 Tries Left = 3");
+    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", "Request canceled by user"}));
+}
+
+// ---- On a pinpad reader ------------------------------------------------------------------
+
+TEST_F(PinChangeTest, APinPadChangeEndsWithTheDialogAndNothingMoreShownOrLogged)
+{
+    Connect(true);
+    QueueKeypad(Operation::Change, kPin2, "654321");
+    HoldKeypad();
+    std::string tries;
+
+    WithDialogs([&] { Start(Operation::Change, true); },
+                {OnReaderKeypad(Operation::Change, &tries)});
+
+    EXPECT_EQ(tries, "PIN2 Tries Left = 3");
+    EXPECT_EQ(NewLogMessages(), Lines{"Change of PIN2 requested"});
+    EXPECT_EQ(Calls(),
+              AfterReaderCheck({"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession"}));
+    EXPECT_EQ(Journal().at(4).null_pins, 1);
+    EXPECT_EQ(CardAnswerToLogin(Pin2Slot(), CKU_USER, "654321"), static_cast<CK_RV>(CKR_OK));
+}
+
+TEST_F(PinChangeTest, AWrongPinOnTheKeypadThenYesOpensANewPinPadDialogWithTheNewCount)
+{
+    Connect(true);
+    QueueKeypad(Operation::Change, "9999", "4321");
+    QueueKeypad(Operation::Change, kPin1, "4321");
+    HoldKeypad();
+    std::string firstTries;
+    std::string secondTries;
+
+    WithDialogs(
+        [&] { Start(Operation::Change, false); },
+        {OnReaderKeypad(Operation::Change, &firstTries),
+         ExpectRetryQuestion("The current PIN1 your entered is incorrect.\nDo you want to retry?",
+                             wxID_YES, [] { sim_hold_keypad(kReader); }),
+         OnReaderKeypad(Operation::Change, &secondTries)});
+
+    EXPECT_EQ(firstTries, "PIN1 Tries Left = 3");
+    EXPECT_EQ(secondTries, "PIN1 Tries Left = 2");
+    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested",
+                                       "The current PIN1 entered is incorrect.", "Retrying..."}));
+    EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession",
+                              "C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession"}));
+}
+
+TEST_F(PinChangeTest, AReaderThatCannotChangeThePinLeadsStraightToTheKeyboard)
+{
+    Connect(true);
+    ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_NOT_SUPPORTED, nullptr, nullptr), 0);
+    ASSERT_EQ(sim_set_pin(Pin1Slot(), SIM_USER_PIN, nullptr, 2), 0);
+    std::string tries;
+
+    WithDialogs([&] { Start(Operation::Change, false); },
+                {PinPadEndingAtOnce(Operation::Change),
+                 TypeAndConfirm(Operation::Change, kPin1, "4321", &tries),
+                 Expect(ExpectInformation("PIN1 has been changed successfully"))});
+
+    EXPECT_EQ(tries, "PIN1 Tries Left = 2");
+    EXPECT_EQ(Calls(),
+              (Lines{"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession",
+                     "C_OpenSession", "C_Login", "C_SetPIN", "C_Logout", "C_CloseSession"}));
+}
+
+// The other answers of the keypad change: the box, if any, and the log's last line.
+struct PinPadOutcomeCase
+{
+    const char* name;
+    bool readerPrompts; // false: the answer comes at once, without the keypad
+    const char* forcedFunction;
+    CK_RV forcedResult;
+    const char* errorBox; // null: no box
+    const char* lastLogLine;
+};
+
+void PrintTo(const PinPadOutcomeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PinPadChangeOutcomeTest : public PinChangeTest,
+                                public ::testing::WithParamInterface<PinPadOutcomeCase>
+{
+};
+
+TEST_P(PinPadChangeOutcomeTest, TellsTheHolderAndTheLogAsTheAnswerWants)
+{
+    const PinPadOutcomeCase& c = GetParam();
+    Connect(true);
+    if (c.forcedFunction) {
+        ASSERT_EQ(sim_force_result(c.forcedFunction, 1, c.forcedResult), 0) << sim_last_error();
+    }
+    ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_CANCEL, nullptr, nullptr), 0);
+    HoldKeypad();
+    std::vector<Expectation> dialogs;
+    if (std::string(c.forcedFunction ? c.forcedFunction : "") != "C_OpenSession")
+        dialogs.push_back(c.readerPrompts ? OnReaderKeypad(Operation::Change)
+                                          : PinPadEndingAtOnce(Operation::Change));
+    if (c.errorBox)
+        dialogs.push_back(Expect(ExpectError(c.errorBox)));
+
+    WithDialogs([&] { Start(Operation::Change, false); }, dialogs);
+    sim_release_keypad(kReader);
+
+    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", c.lastLogLine}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, PinPadChangeOutcomeTest,
+    ::testing::Values(
+        PinPadOutcomeCase{"CancelledOnTheReader", true, nullptr, 0, nullptr,
+                          "Request canceled by user"},
+        PinPadOutcomeCase{"PinLocked", false, "C_SetPIN", CKR_PIN_LOCKED,
+                          "The PIN1 of the card is locked.", "The PIN1 of the card is locked."},
+        PinPadOutcomeCase{"ReaderFails", false, "C_SetPIN", CKR_DEVICE_ERROR,
+                          "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card",
+                          "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card"},
+        PinPadOutcomeCase{"VendorAnswer", false, "C_SetPIN", CKR_VENDOR_DEFINED + 7,
+                          "Error \"0x80000007\" while changing PIN1 of the card",
+                          "Error \"0x80000007\" while changing PIN1 of the card"},
+        PinPadOutcomeCase{"SessionRefused", false, "C_OpenSession", CKR_TOKEN_NOT_PRESENT,
+                          "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the "
+                          "smart card",
+                          "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the "
+                          "smart card"}),
+    NameOfCase());
+
+} // namespace
+} // namespace pin_flow

@@ -1,0 +1,206 @@
+#include "PinFlowFixture.h"
+
+#include <wx/stattext.h>
+
+#include "DialogInput.h"
+#include "HolderCertificates.h"
+#include "MainWindowAccess.h"
+#include "card/Pkcs11Session.h"
+#include "gui/MyChangePinDlg.h"
+#include "gui/MyChangePinPadDlg.h"
+#include "gui/MyKelvaneFrame.h"
+#include "gui/MyUnblockPinDlg.h"
+#include "gui/MyUnblockPinPadDlg.h"
+
+namespace pin_flow {
+
+namespace {
+
+// The holder card's text with extra lines at the top of its [card] section and of its first
+// [token] section.
+std::string CardWithOptions(const std::string& cardOptions, const std::string& pin1TokenOptions)
+{
+    std::string card = HolderCardText();
+    const std::string token = "[token]\n";
+    card.insert(card.find(token) + token.size(), pin1TokenOptions);
+    const std::string section = "[card]\n";
+    card.insert(card.find(section) + section.size(), cardOptions);
+    return card;
+}
+
+template <class Dialog>
+RunModal<Dialog> KeyboardEntry(const std::string& first, const std::string& newPin,
+                               std::string* tries)
+{
+    return RunModal<Dialog>().Then([=](Dialog& dialog) {
+        if (tries)
+            *tries = TriesLabel(dialog);
+        const auto fields = TextFields(dialog);
+        TypeKeys(*fields.at(0), first);
+        TypeKeys(*fields.at(1), newPin);
+        TypeKeys(*fields.at(2), newPin);
+        PressButton(*StandardButton(dialog, wxID_OK));
+    });
+}
+
+template <class Dialog> RunModal<Dialog> KeyboardCancel(std::string* tries)
+{
+    return RunModal<Dialog>().Then([=](Dialog& dialog) {
+        if (tries)
+            *tries = TriesLabel(dialog);
+        PressButton(*StandardButton(dialog, wxID_CANCEL));
+    });
+}
+
+template <class Dialog> RunModal<Dialog> KeypadEntry(std::string* tries)
+{
+    return RunModal<Dialog>()
+        .WaitUntil("the reader prompts", [] { return ReaderPrompts(kReader); })
+        .Then([=](Dialog& dialog) {
+            if (tries)
+                *tries = TriesLabel(dialog);
+            sim_release_keypad(kReader);
+        })
+        .OnWatchdog([] { sim_release_keypad(kReader); });
+}
+
+} // namespace
+
+void WithDialogs(const std::function<void()>& action, const std::vector<Expectation>& dialogs)
+{
+    GoogleTestModalHook hook(__FILE__, __LINE__, "WithDialogs");
+    for (const Expectation& dialog : dialogs)
+        hook.AddExpectation(*dialog);
+    action();
+    hook.CheckUnmetExpectations();
+}
+
+std::string TriesLabel(wxDialog& dialog)
+{
+    for (wxWindow* child : dialog.GetChildren()) {
+        const auto* label = dynamic_cast<wxStaticText*>(child);
+        if (label && label->GetLabel().Contains("Tries Left"))
+            return label->GetLabel().utf8_string();
+    }
+    return {};
+}
+
+Expectation TypeAndConfirm(Operation operation, const std::string& first, const std::string& newPin,
+                           std::string* tries)
+{
+    if (operation == Operation::Change)
+        return Expect(KeyboardEntry<MyChangePinDlg>(first, newPin, tries));
+    return Expect(KeyboardEntry<MyUnblockPinDlg>(first, newPin, tries));
+}
+
+Expectation CancelKeyboardDialog(Operation operation, std::string* tries)
+{
+    if (operation == Operation::Change)
+        return Expect(KeyboardCancel<MyChangePinDlg>(tries));
+    return Expect(KeyboardCancel<MyUnblockPinDlg>(tries));
+}
+
+Expectation OnReaderKeypad(Operation operation, std::string* tries)
+{
+    if (operation == Operation::Change)
+        return Expect(KeypadEntry<MyChangePinPadDlg>(tries));
+    return Expect(KeypadEntry<MyUnblockPinPadDlg>(tries));
+}
+
+Expectation PinPadEndingAtOnce(Operation operation)
+{
+    if (operation == Operation::Change)
+        return Expect(RunModal<MyChangePinPadDlg>());
+    return Expect(RunModal<MyUnblockPinPadDlg>());
+}
+
+Expectation ExpectRetryQuestion(const std::string& message, int answer,
+                                std::function<void()> whileShown)
+{
+    return Expect(ExpectMessageBox(wxString::FromUTF8(message), "Error", wxICON_ERROR, wxID_OK,
+                                   std::move(whileShown))
+                      .AnsweringYesNo(answer));
+}
+
+void PinFlowTest::Connect(bool pinpad, const std::string& cardOptions,
+                          const std::string& pin1TokenOptions)
+{
+    ConnectTo(ReaderStateText(kReaderName, CardWithOptions(cardOptions, pin1TokenOptions), pinpad));
+}
+
+std::vector<std::string> PinFlowTest::AfterReaderCheck(std::vector<std::string> calls)
+{
+    calls.insert(calls.begin(), {"C_GetSlotInfo", "C_GetSlotInfo"});
+    return calls;
+}
+
+void PinFlowTest::ConnectTo(const std::string& state,
+                            const std::vector<Expectation>& connectDialogs)
+{
+    LoadSimState(state);
+    ASSERT_TRUE(StartKelvane());
+    WithDialogs([] { MainWindowTestAccess().ClickConnect(); }, connectDialogs);
+    ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), 0u) << "the holder's card is not connected";
+    sim_journal_clear();
+    MarkLog();
+}
+
+CK_SLOT_ID PinFlowTest::Pin1Slot() const
+{
+    return sim_reader_first_slot(kReader);
+}
+
+CK_SLOT_ID PinFlowTest::Pin2Slot() const
+{
+    return sim_reader_first_slot(kReader) + 1;
+}
+
+void PinFlowTest::Start(Operation operation, bool isPin2)
+{
+    const CertificatePageView page = MainWindowTestAccess().Page(
+        isPin2 ? CertificatePage::Signature : CertificatePage::Authentication);
+    MainWindowTestAccess().Click(page.buttons[operation == Operation::Change ? 1 : 2]);
+}
+
+CK_RV PinFlowTest::CardAnswerToLogin(CK_SLOT_ID slot, CK_USER_TYPE user, const std::string& secret)
+{
+    CK_FUNCTION_LIST_PTR module = MainWindowTestAccess().Module();
+    Pkcs11Session session(module);
+    // Read-only: a write-protected token takes a PIN check too.
+    CK_RV rv = session.Open(slot);
+    if (rv != CKR_OK)
+        return rv;
+    std::string bytes = secret;
+    rv = module->C_Login(session.Handle(), user, reinterpret_cast<CK_UTF8CHAR_PTR>(bytes.data()),
+                         bytes.size());
+    if (rv == CKR_OK)
+        module->C_Logout(session.Handle());
+    return rv;
+}
+
+void PinFlowTest::HoldKeypad()
+{
+    ASSERT_EQ(sim_hold_keypad(kReader), 0) << sim_last_error();
+}
+
+void PinFlowTest::QueueKeypad(Operation operation, const char* first, const char* second)
+{
+    if (operation == Operation::Change) {
+        ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_DIGITS, first, second), 0)
+            << sim_last_error();
+        return;
+    }
+    ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_DIGITS, first, nullptr), 0) << sim_last_error();
+    ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_DIGITS, second, nullptr), 0) << sim_last_error();
+}
+
+std::vector<CK_SLOT_ID> PinFlowTest::SessionSlots()
+{
+    std::vector<CK_SLOT_ID> slots;
+    for (const SimCallRecord& call : Journal())
+        if (std::string(call.function) == "C_OpenSession")
+            slots.push_back(call.slot);
+    return slots;
+}
+
+} // namespace pin_flow
