@@ -159,7 +159,10 @@ void MyApp::CreateMainWindow(const wxPoint& position)
     frame->DecorateWelcomeButtons();
     frame->SetSizeHints(wxSize(600, 600), wxSize(600, 600));
     frame->Layout();
-    frame->Centre(wxBOTH);
+    // A window rebuilt in another language stays where the holder had put the old one; only
+    // the first window is placed in the middle of the display.
+    if (position == wxDefaultPosition)
+        frame->Centre(wxBOTH);
     SetTopWindow(frame);
     frame->Show();
 }

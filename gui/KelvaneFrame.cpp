@@ -105,7 +105,7 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     welcomeSizer->Add(m_bitmapWelcome, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     m_buttonConnect = MakeWelcomeButton(m_panelWelcome, _("Connect to a card reader"));
     welcomeSizer->Add(m_buttonConnect, 0, wxEXPAND | wxALL, 27);
-    m_buttonHelp = MakeWelcomeButton(m_panelWelcome, _("Help") + wxString(' ', 33));
+    m_buttonHelp = MakeWelcomeButton(m_panelWelcome, _("Help                                 "));
     welcomeSizer->Add(m_buttonHelp, 0, wxEXPAND | wxLEFT | wxRIGHT, 27);
     m_panelWelcome->SetSizer(welcomeSizer);
     m_panelWelcome->Layout();

@@ -39,7 +39,7 @@ void MyKelvaneFrame::DecorateWelcomeButtons()
     }
     // The labels are set again after the picture, which replaces what GTK shows.
     m_buttonConnect->SetLabel(_("Connect to a card reader"));
-    m_buttonHelp->SetLabel(_("Help") + wxString(' ', 33));
+    m_buttonHelp->SetLabel(_("Help                                 "));
 }
 
 void MyKelvaneFrame::ResetToNotConnected()
@@ -172,9 +172,15 @@ void MyKelvaneFrame::HandleButtonExportCiphering(wxCommandEvent&) {}
 
 void MyKelvaneFrame::HandleMenuCardReader(wxCommandEvent&) {}
 
-void MyKelvaneFrame::HandleMenuEnglish(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleMenuEnglish(wxCommandEvent&)
+{
+    SelectLanguage(language::kEnglishUS);
+}
 
-void MyKelvaneFrame::HandleMenuLatvian(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleMenuLatvian(wxCommandEvent&)
+{
+    SelectLanguage(language::kLatvian);
+}
 
 void MyKelvaneFrame::HandleMenuExit(wxCommandEvent&)
 {

@@ -53,6 +53,9 @@ public:
                          const wxString& validFrom, const wxString& validTo,
                          const wxMemoryBuffer& derBytes);
 
+    // Settings > Language: stores the code and rebuilds the window in that language.
+    void SelectLanguage(int code);
+
     // PIN management (pin/).
     void HandleChangePin(bool isPin2);
     void HandleUnblockPin(bool isPin2);

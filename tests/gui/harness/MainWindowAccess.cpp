@@ -44,6 +44,11 @@ wxPanel* MainWindowTestAccess::WelcomePage() const
     return Frame().m_panelWelcome;
 }
 
+wxBitmap MainWindowTestAccess::WelcomeBanner() const
+{
+    return Frame().m_bitmapWelcome->GetBitmap();
+}
+
 wxPanel* MainWindowTestAccess::CardInformationPage() const
 {
     return Frame().m_panelCardInfo;

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -54,6 +55,8 @@ public:
     wxPanel* CardInformationPage() const;
     wxButton* ConnectButton() const;
     wxButton* HelpButton() const;
+    // The banner picture of the Welcome page.
+    wxBitmap WelcomeBanner() const;
     CertificatePageView Page(CertificatePage page) const;
     wxString StatusText() const;
     CK_SLOT_ID ConnectedSlot() const;

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Writes every text that the program shows, as found in its sources, to the catalog template
+# given (data/Languages/kelvane.pot by default). The texts are looked up where they are used:
+# _() and wxGetTranslation, and wxTRANSLATE for texts kept in English and translated later.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+output=$(realpath -m "${1:-$root/data/Languages/kelvane.pot}")
+cd "$root"
+mapfile -t sources < <(git ls-files 'app/*.cpp' 'app/*.h' 'card/*.cpp' 'card/*.h' 'cert/*.cpp' \
+    'cert/*.h' 'pin/*.cpp' 'pin/*.h' 'gui/*.cpp' 'gui/*.h' | sort)
+xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=wxTRANSLATE \
+    --keyword=wxGetTranslation --no-location --sort-output --omit-header \
+    -o "$output" "${sources[@]}"
