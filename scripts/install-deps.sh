@@ -8,6 +8,7 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev libssl-dev libp11-kit-dev libgtest-dev
   gettext locales
   xvfb xauth xdotool imagemagick x11-utils
+  dbus-daemon at-spi2-core python3-pyatspi
   clang-format
 )
 
