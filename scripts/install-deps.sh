@@ -9,6 +9,7 @@ packages=(
   gettext locales
   xvfb xauth xdotool imagemagick x11-utils
   clang-format
+  librsvg2-bin fonts-dejavu-core
 )
 
 missing=()
