@@ -35,7 +35,7 @@ KelvaneAboutDlg::KelvaneAboutDlg(wxWindow* parent, wxWindowID id, const wxString
     titleRow->Add(m_labelTitle, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     dialogSizer->Add(titleRow, 0, wxEXPAND, 5);
 
-    m_labelCopyright = MakeCentredLabel(this, _("Copyright (C) 2010-2026 Orvanta"));
+    m_labelCopyright = MakeCentredLabel(this, _("Copyright (C) 2024-2026 the Kelvane developers"));
     dialogSizer->Add(m_labelCopyright, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     m_labelDescription = MakeCentredLabel(this, _("Kelvane for Orvanta Middleware"));
     dialogSizer->Add(m_labelDescription, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);

@@ -112,7 +112,8 @@ TEST_F(AboutDialogTest, ShowsTheProgramItsVersionAndItsLinksInEnglish)
         EXPECT_EQ(dialog.GetTitle(), "About Kelvane");
         EXPECT_EQ(dialog.GetParent(), CurrentMainWindow());
         EXPECT_EQ(Labels(dialog),
-                  (std::vector<std::string>{"Kelvane 1.1", "Copyright (C) 2010-2026 Orvanta",
+                  (std::vector<std::string>{"Kelvane 1.1",
+                                            "Copyright (C) 2024-2026 the Kelvane developers",
                                             "Kelvane for Orvanta Middleware"}));
 
         wxHyperlinkCtrl* authority = Link(dialog, "https://www.eid.example/en/");

@@ -2,6 +2,7 @@
 // or in firefox and gedit when the desktop has none; every path or address reaches the
 // program as one argument.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,12 +109,21 @@ TEST_F(ViewersTest, WithoutABrowserTheHelpOpensInFirefox)
     // Neither the desktop's default browser nor xdg-open, GTK's way to find one, is there.
     Programs().Remove("default-browser");
     Programs().Remove("xdg-open");
+    MarkLog();
 
     MainWindowTestAccess window;
     window.Click(window.HelpButton());
 
     EXPECT_EQ(CallsSinceStartUp(1),
               (std::vector<ProgramCall>{{"firefox", {ExecutableFolder() + "/help/en/help.htm"}}}));
+    // The toolkit's own error line tells in the log what could not be opened; the system's
+    // reason follows it.
+    const std::string failure = "Error: Failed to open URL \"" + ExecutableFolder() +
+                                "/help/en/help.htm\" in default browser.";
+    const std::vector<std::string> logged = NewLogMessages();
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+        return line.starts_with(failure);
+    })) << ::testing::PrintToString(logged);
 }
 
 TEST_F(ViewersTest, TheLogOpensThroughXdgOpen)
