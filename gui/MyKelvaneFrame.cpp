@@ -4,6 +4,9 @@
 #include <wx/msgdlg.h>
 
 #include "app/LanguageCodes.h"
+#include "app/MyApp.h"
+#include "app/Viewers.h"
+#include "gui/MyKelvaneAboutDlg.h"
 #include "gui/images/Images.h"
 
 namespace {
@@ -142,7 +145,10 @@ void MyKelvaneFrame::HandleButtonHover(wxMouseEvent& event)
     event.Skip();
 }
 
-void MyKelvaneFrame::HandleButtonHelp(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleButtonHelp(wxCommandEvent&)
+{
+    OpenInBrowser(HelpPagePath(*m_config));
+}
 
 void MyKelvaneFrame::HandleButtonExportAuthentication(wxCommandEvent&) {}
 
@@ -192,6 +198,12 @@ void MyKelvaneFrame::HandleMenuHelpContents(wxCommandEvent& event)
     HandleButtonHelp(event);
 }
 
-void MyKelvaneFrame::HandleMenuLogs(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleMenuLogs(wxCommandEvent&)
+{
+    OpenWithDefaultApplication(wxGetApp().GetLogFileName());
+}
 
-void MyKelvaneFrame::HandleMenuAbout(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleMenuAbout(wxCommandEvent&)
+{
+    MyKelvaneAboutDlg(this).ShowModal();
+}

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   dbus-daemon at-spi2-core python3-pyatspi
   clang-format
+  librsvg2-bin fonts-dejavu-core
 )
 
 missing=()

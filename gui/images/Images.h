@@ -2,8 +2,9 @@
 
 #include <wx/bitmap.h>
 
-// Every picture the program shows. Each getter makes its bitmap on the first call and hands
-// out the same bitmap afterwards; the image handlers must be registered before the first.
+// Every picture the program shows, compiled in from the image files beside this header. Each
+// getter decodes its picture on the first call and hands out the same bitmap afterwards; the
+// image handlers must be registered before the first.
 const wxBitmap& GetWelcomeBannerBitmap();        // 398 x 107
 const wxBitmap& GetWelcomeBannerLatvianBitmap(); // 398 x 107
 const wxBitmap& GetWelcomeButtonBitmap();        // 100 x 32
@@ -22,3 +23,6 @@ const wxBitmap& GetAboutEmblemBitmap();          // 32 x 32
 
 // The main window's icon, 32 x 32.
 extern const char* const appIconXpm[];
+
+// How many pictures have been decoded so far in this run: each getter adds one, once.
+int DecodedImageCount();

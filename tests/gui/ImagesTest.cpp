@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
+#include <wx/menu.h>
 
 #include "CaseName.h"
 #include "KelvaneAppTest.h"
+#include "app/MyApp.h"
+#include "gui/MyKelvaneFrame.h"
 #include "gui/images/Images.h"
 
 namespace {
@@ -62,6 +65,36 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageCase{"About logo", GetAboutLogoBitmap, 160, 48},
                       ImageCase{"About emblem", GetAboutEmblemBitmap, 32, 32}),
     NameOfCase());
+
+using ImageDecodingTest = KelvaneAppTest;
+
+TEST_F(ImageDecodingTest, ANewMainWindowReusesThePicturesOfTheFirst)
+{
+    ASSERT_TRUE(StartKelvane());
+    const int afterFirstWindow = DecodedImageCount();
+    // The banner, the Welcome buttons' picture and the seven menu icons at least.
+    EXPECT_GE(afterFirstWindow, 9);
+
+    App().CreateMainWindow(wxPoint(40, 30));
+    ProcessEvents();
+
+    EXPECT_EQ(DecodedImageCount(), afterFirstWindow);
+    wxMenuItem* about = Window().GetMenuBar()->FindItem(wxID_ABOUT);
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->GetBitmap().IsSameAs(GetAboutIcon()));
+}
+
+TEST_F(ImageDecodingTest, APictureIsDecodedWhenFirstAskedFor)
+{
+    ASSERT_TRUE(StartKelvane());
+    // The main window does not show the About dialog's logo.
+    const int before = DecodedImageCount();
+
+    GetAboutLogoBitmap();
+    GetAboutLogoBitmap();
+
+    EXPECT_EQ(DecodedImageCount(), before + 1);
+}
 
 using WindowIconTest = KelvaneAppTest;
 

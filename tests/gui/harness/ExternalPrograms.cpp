@@ -22,6 +22,15 @@ extern char** environ;
 
 namespace {
 
+// The folder of the stand-ins that GIO knows as the desktop's default browser, for the whole
+// process (RouteDesktopDefaultsToStandIns).
+std::string g_desktopStandIns;
+
+std::string Recorder()
+{
+    return (fs::path(KELVANE_STAND_INS_SCRIPT).parent_path() / "record-call.sh").string();
+}
+
 // The environment variable through which the stand-ins learn where to record.
 const char kRecordVariable[] = "KELVANE_RECORDED_CALLS";
 
@@ -89,6 +98,9 @@ void ExternalPrograms::Uninstall()
     setenv("PATH", m_previousPath.c_str(), 1);
     unsetenv(kRecordVariable);
     m_installed = false;
+    // The next test finds the desktop's browser in place again.
+    if (!g_desktopStandIns.empty() && !fs::is_symlink(g_desktopStandIns + "/default-browser"))
+        fs::create_symlink(Recorder(), g_desktopStandIns + "/default-browser");
 }
 
 std::vector<std::string> ExternalPrograms::StandIns() const
@@ -103,6 +115,9 @@ std::vector<std::string> ExternalPrograms::StandIns() const
 void ExternalPrograms::Remove(const std::string& program) const
 {
     fs::remove(m_standIns + "/" + program);
+    // GIO starts the browser it was told of when the process began, not the test's.
+    if (program == "default-browser" && !g_desktopStandIns.empty())
+        fs::remove(g_desktopStandIns + "/default-browser");
 }
 
 std::vector<ProgramCall> ExternalPrograms::Calls() const
@@ -125,10 +140,27 @@ std::vector<ProgramCall> ExternalPrograms::WaitForCalls(std::size_t count) const
     return calls;
 }
 
+std::vector<ProgramCall> ExternalPrograms::WaitForCallsAndNoMore(std::size_t count) const
+{
+    WaitForCalls(count);
+    // The recorder itself, run to the end, records a call of its own after whatever the
+    // programs awaited started along with them.
+    const std::string recorder = Recorder();
+    const char* argv[] = {recorder.c_str(), "--end-of-calls", nullptr};
+    wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS);
+    std::vector<ProgramCall> calls = WaitForCalls(count + 1);
+    const ProgramCall end{"record-call.sh", {"--end-of-calls"}};
+    EXPECT_EQ(calls.back(), end) << "a program was started after the awaited calls";
+    if (const auto own = std::find(calls.begin(), calls.end(), end); own != calls.end())
+        calls.erase(own);
+    return calls;
+}
+
 bool RouteDesktopDefaultsToStandIns(const std::string& folder)
 {
     if (!SetUpStandIns(folder))
         return false;
+    g_desktopStandIns = folder + "/bin";
     setenv("XDG_DATA_HOME", (folder + "/xdg/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/xdg/config").c_str(), 1);
     return true;

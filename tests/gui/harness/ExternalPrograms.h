@@ -35,7 +35,8 @@ public:
 
     // The programs on the PATH that stand-ins replace.
     std::vector<std::string> StandIns() const;
-    // Takes one stand-in away, as if the program were not installed.
+    // Takes one stand-in away, as if the program were not installed; without
+    // "default-browser" the desktop has no default browser. Uninstall puts that one back.
     void Remove(const std::string& program) const;
 
     // The calls recorded so far, in the order they were made.
@@ -44,6 +45,11 @@ public:
     // so their records come later), letting the toolkit run meanwhile; fails the test after
     // ten seconds. Returns the calls.
     std::vector<ProgramCall> WaitForCalls(std::size_t count) const;
+    // Waits for `count` calls as WaitForCalls does, then for a recorded call of its own made
+    // after them, and returns the calls without its own: a program started along with the
+    // awaited ones (a fallback started as well as the first choice) has had the time to
+    // record its call, so a test can check that there was none.
+    std::vector<ProgramCall> WaitForCallsAndNoMore(std::size_t count) const;
 
 private:
     std::string m_standIns;
