@@ -139,21 +139,33 @@ void MyKelvaneFrame::HandleButtonHover(wxMouseEvent& event)
 
 void MyKelvaneFrame::HandleButtonHelp(wxCommandEvent&) {}
 
-void MyKelvaneFrame::HandleButtonExportAuthentication(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleButtonExportAuthentication(wxCommandEvent&)
+{
+    ExportCert(m_authenticationCertificate, _("authentication"));
+}
 
 void MyKelvaneFrame::HandleButtonChangePin1(wxCommandEvent&) {}
 
 void MyKelvaneFrame::HandleButtonUnblockPin1(wxCommandEvent&) {}
 
-void MyKelvaneFrame::HandleButtonExportSignature(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleButtonExportSignature(wxCommandEvent&)
+{
+    ExportCert(m_signatureCertificate, _("signature"));
+}
 
 void MyKelvaneFrame::HandleButtonChangePin2(wxCommandEvent&) {}
 
 void MyKelvaneFrame::HandleButtonUnblockPin2(wxCommandEvent&) {}
 
-void MyKelvaneFrame::HandleButtonExportCiphering(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleButtonExportCiphering(wxCommandEvent&)
+{
+    ExportCert(m_cipheringCertificate, _("ciphering"));
+}
 
-void MyKelvaneFrame::HandleMenuCardReader(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleMenuCardReader(wxCommandEvent&)
+{
+    ChoosePreferredReader();
+}
 
 void MyKelvaneFrame::HandleMenuEnglish(wxCommandEvent&) {}
 
