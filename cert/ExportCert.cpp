@@ -14,11 +14,12 @@ void MyKelvaneFrame::ExportCert(const wxMemoryBuffer& derBuffer, const wxString&
     if (derBuffer.GetDataLen() == 0)
         return;
 
+    // TRANSLATORS: %s is the translated kind word: authentication, signature or ciphering.
+    const wxString title =
+        FormatMessageText(_("Please choose where to save the %s certificate"), kindWord);
     wxFileDialog dialog(
-        this, FormatMessageText(_("Please choose where to save the %s certificate"), kindWord),
-        wxEmptyString, wxEmptyString,
-        _("DER binary certificate (*.cer)|*.cer|BASE-64 certificate "
-          "(*.crt;*.pem)|*.crt;*.pem"),
+        this, title, wxEmptyString, wxEmptyString,
+        _("DER binary certificate (*.cer)|*.cer|BASE-64 certificate (*.crt;*.pem)|*.crt;*.pem"),
         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -43,6 +44,7 @@ void MyKelvaneFrame::ExportCert(const wxMemoryBuffer& derBuffer, const wxString&
         return;
     }
     wxLogMessage("I/O error while writing certificate");
+    // TRANSLATORS: %s is the translated kind word: authentication, signature or ciphering.
     ShowError(this, FormatMessageText(_("Failed to write the %s certificate to the selected "
                                         "file.\nPlease check disk permissions"),
                                       kindWord));

@@ -12,21 +12,26 @@
 
 namespace {
 
-// A file descriptor, closed when it goes unless Close() has reported how closing went.
-class UniqueFd
+// The new file beside the destination: open for writing until Close(), and removed again when
+// it goes unless it was renamed into place.
+class TemporaryFile
 {
 public:
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd()
+    // Creates it under the first free name of a few; null when none can be created. The
+    // process's umask applies to it as to any file the program creates.
+    static std::unique_ptr<TemporaryFile> CreateBeside(const std::string& destination);
+
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile()
     {
         if (m_fd >= 0)
             ::close(m_fd);
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
     }
 
-    int Get() const { return m_fd; }
-    bool Valid() const { return m_fd >= 0; }
+    int Fd() const { return m_fd; }
 
     // A failing close can be the first sign of a write that never reached the disk.
     bool Close()
@@ -35,25 +40,6 @@ public:
         m_fd = -1;
         return ::close(fd) == 0;
     }
-
-private:
-    int m_fd;
-};
-
-// The new file beside the path, removed when it goes unless it was put in place.
-class TemporaryFile
-{
-public:
-    explicit TemporaryFile(std::string path) : m_path(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile()
-    {
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-
-    const std::string& Path() const { return m_path; }
 
     bool RenameTo(const std::string& destination)
     {
@@ -64,29 +50,14 @@ public:
     }
 
 private:
+    TemporaryFile(std::string path, int fd) : m_path(std::move(path)), m_fd(fd) {}
+
     std::string m_path;
+    int m_fd;
 };
 
-struct FreeDeleter
-{
-    void operator()(char* text) const { std::free(text); }
-};
-
-// Where the bytes end up: a symbolic link is written through, as opening it would be, instead
-// of being replaced by a file. A link that leads nowhere is replaced.
-std::string Destination(const std::string& path)
-{
-    struct stat link
-    {
-    };
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    const std::unique_ptr<char, FreeDeleter> target(::realpath(path.c_str(), nullptr));
-    return target ? std::string(target.get()) : path;
-}
-
-// A name for the new file in the destination's folder: hidden, and short enough for the
-// file system however long the destination's own name is.
+// A hidden name in the destination's folder, short enough for the file system however long
+// the destination's own name is.
 std::string TemporaryName(const std::string& destination, unsigned attempt)
 {
     constexpr std::size_t kNameRoom = 200;
@@ -99,20 +70,35 @@ std::string TemporaryName(const std::string& destination, unsigned attempt)
            std::to_string(attempt) + ".part";
 }
 
-// Creates the new file, the first free name of a few; the process's umask applies to it as
-// to any file the program creates.
-std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& destination, int& fd)
+std::unique_ptr<TemporaryFile> TemporaryFile::CreateBeside(const std::string& destination)
 {
     constexpr unsigned kAttempts = 100;
     for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = TemporaryName(destination, attempt);
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
-            return std::make_unique<TemporaryFile>(std::move(name));
+            return std::unique_ptr<TemporaryFile>(new TemporaryFile(std::move(name), fd));
+        // A name left over from an earlier run is passed by; anything else ends the attempt.
         if (errno != EEXIST)
             return nullptr;
     }
     return nullptr;
+}
+
+struct FreeDeleter
+{
+    void operator()(char* text) const { std::free(text); }
+};
+
+// Where the bytes end up: a symbolic link is written through, as opening it would be, rather
+// than replaced by a file. A link that leads nowhere is replaced.
+std::string Destination(const std::string& path)
+{
+    struct stat link = {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return path;
+    const std::unique_ptr<char, FreeDeleter> target(::realpath(path.c_str(), nullptr));
+    return target ? std::string(target.get()) : path;
 }
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -135,22 +121,17 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes)
 {
     const std::string destination = Destination(path);
 
-    struct stat existing
-    {
-    };
+    struct stat existing = {};
     const bool exists = ::stat(destination.c_str(), &existing) == 0;
     if (exists && ::access(destination.c_str(), W_OK) != 0)
         return false;
 
-    int fd = -1;
-    const std::unique_ptr<TemporaryFile> temporary = CreateTemporaryFile(destination, fd);
-    if (!temporary)
+    const std::unique_ptr<TemporaryFile> file = TemporaryFile::CreateBeside(destination);
+    if (!file)
         return false;
-    UniqueFd file(fd);
-
-    if (exists && ::fchmod(file.Get(), existing.st_mode & 07777) != 0)
+    if (exists && ::fchmod(file->Fd(), existing.st_mode & 07777) != 0)
         return false;
-    if (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0 || !file.Close())
+    if (!WriteAll(file->Fd(), bytes) || ::fsync(file->Fd()) != 0 || !file->Close())
         return false;
-    return temporary->RenameTo(destination);
+    return file->RenameTo(destination);
 }
