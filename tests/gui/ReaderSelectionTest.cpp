@@ -310,13 +310,30 @@ TEST_F(ReaderSelectionTest, TheLastOfTwoNamesakesIsSelected)
     });
 }
 
-TEST_F(ReaderSelectionTest, CancelAfterChangingTheSelectionKeepsEverything)
+// The ways out of the dialog other than OK.
+struct WayOut
+{
+    const char* name;
+    void (*leave)(MyReaderSelectionDlg& dialog);
+};
+
+void PrintTo(const WayOut& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LeavingWithoutOkTest : public ReaderSelectionTest,
+                             public ::testing::WithParamInterface<WayOut>
+{
+};
+
+TEST_P(LeavingWithoutOkTest, AfterChangingTheSelectionKeepsEverything)
 {
     Start(Reader(kReaderA, true) + Reader(kReaderB, false), kReaderA);
 
     const ReaderChoiceView view = OpenReaderDialog([](MyReaderSelectionDlg& dialog) {
         Choose(dialog, kReaderB);
-        PressCancel(dialog);
+        GetParam().leave(dialog);
     });
 
     EXPECT_EQ(view.selected, kReaderA);
@@ -326,6 +343,15 @@ TEST_F(ReaderSelectionTest, CancelAfterChangingTheSelectionKeepsEverything)
               std::string::npos)
         << ReadSettingsFile();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, LeavingWithoutOkTest,
+    ::testing::Values(
+        WayOut{"Cancel", [](MyReaderSelectionDlg& dialog) { PressCancel(dialog); }},
+        WayOut{"Escape", [](MyReaderSelectionDlg& dialog) { PressEscape(*ReaderChoice(dialog)); }},
+        // What the window manager's close box asks for.
+        WayOut{"CloseBox", [](MyReaderSelectionDlg& dialog) { dialog.Close(); }}),
+    NameOfCase());
 
 TEST_F(ReaderSelectionTest, AnotherReaderChosenTakesOverAtTheNextConnect)
 {
