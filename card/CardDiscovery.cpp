@@ -2,9 +2,7 @@
 // preferred reader or the single card present, and reading it.
 
 #include <algorithm>
-#include <limits>
 #include <memory>
-#include <new>
 #include <span>
 
 #include <wx/log.h>
@@ -13,6 +11,7 @@
 #include "card/Cryptoki.h"
 #include "card/Pkcs11Text.h"
 #include "card/ReturnValueNames.h"
+#include "card/SlotListAllocation.h"
 #include "gui/MyKelvaneFrame.h"
 
 namespace {
@@ -21,53 +20,7 @@ namespace {
 // middleware, a third); more than that means more than one card.
 constexpr CK_ULONG kMostTokenSlotsOfOneCard = 3;
 
-// As many slot events as are drained in one go: the event poll writes only the first entry.
-constexpr CK_ULONG kSlotPollSize = 64;
-
-// Room for the module's slot list, or null when there is not that much memory. The size is
-// checked before it is multiplied, since the array form of new throws for a size that
-// overflows even when asked not to throw.
-std::unique_ptr<CK_SLOT_ID[]> AllocateSlotList(CK_ULONG count)
-{
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(CK_SLOT_ID))
-        return nullptr;
-    return std::unique_ptr<CK_SLOT_ID[]>(new (std::nothrow) CK_SLOT_ID[count]);
-}
-
 } // namespace
-
-void MyKelvaneFrame::DropConnection()
-{
-    m_connectedSlot = 0;
-    ResetToNotConnected();
-}
-
-void MyKelvaneFrame::DropStaleConnection()
-{
-    CK_FUNCTION_LIST_PTR module = m_cryptokiRef->m_functionList;
-
-    // Listing the slots lets the module notice readers and cards that came or went.
-    CK_SLOT_ID slots[kSlotPollSize];
-    CK_ULONG slotCount = kSlotPollSize;
-    module->C_GetSlotList(CK_FALSE, slots, &slotCount);
-
-    // Any insertion or removal in the connected slot since the last look means the card
-    // there may not be the one shown.
-    while (module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slots[0], nullptr) == CKR_OK) {
-        if (slots[0] == m_connectedSlot)
-            DropConnection();
-    }
-
-    if (m_connectedSlot == 0)
-        return;
-    CK_SLOT_INFO info{};
-    if (module->C_GetSlotInfo(m_connectedSlot, &info) != CKR_OK ||
-        !(info.flags & CKF_TOKEN_PRESENT)) {
-        DropConnection();
-    } else if (!m_preferredReader.empty() && ReaderName(info) != m_preferredReader) {
-        DropConnection();
-    }
-}
 
 void MyKelvaneFrame::ReportSlotListFailure(CK_RV rv)
 {

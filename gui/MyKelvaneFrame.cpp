@@ -150,7 +150,10 @@ void MyKelvaneFrame::HandleButtonHelp(wxCommandEvent&)
     OpenInBrowser(HelpPagePath(*m_config));
 }
 
-void MyKelvaneFrame::HandleButtonExportAuthentication(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleButtonExportAuthentication(wxCommandEvent&)
+{
+    ExportCert(m_authenticationCertificate, _("authentication"));
+}
 
 void MyKelvaneFrame::HandleButtonChangePin1(wxCommandEvent&)
 {
@@ -162,7 +165,10 @@ void MyKelvaneFrame::HandleButtonUnblockPin1(wxCommandEvent&)
     HandleUnblockPin(false);
 }
 
-void MyKelvaneFrame::HandleButtonExportSignature(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleButtonExportSignature(wxCommandEvent&)
+{
+    ExportCert(m_signatureCertificate, _("signature"));
+}
 
 void MyKelvaneFrame::HandleButtonChangePin2(wxCommandEvent&)
 {
@@ -174,9 +180,15 @@ void MyKelvaneFrame::HandleButtonUnblockPin2(wxCommandEvent&)
     HandleUnblockPin(true);
 }
 
-void MyKelvaneFrame::HandleButtonExportCiphering(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleButtonExportCiphering(wxCommandEvent&)
+{
+    ExportCert(m_cipheringCertificate, _("ciphering"));
+}
 
-void MyKelvaneFrame::HandleMenuCardReader(wxCommandEvent&) {}
+void MyKelvaneFrame::HandleMenuCardReader(wxCommandEvent&)
+{
+    ChoosePreferredReader();
+}
 
 void MyKelvaneFrame::HandleMenuEnglish(wxCommandEvent&)
 {

@@ -44,6 +44,8 @@ public:
     bool InitializePkcs11Module();
     void ProcessCardReading();
     void ParseCardContent(CK_SLOT_ID slot);
+    // Lets the user choose the reader that card discovery must use, and keeps the choice.
+    void ChoosePreferredReader();
 
     // Certificates (cert/).
     bool ParseCertificates(CK_SESSION_HANDLE session,
@@ -52,6 +54,8 @@ public:
                          const wxString& personalNumber, const wxString& authorityName,
                          const wxString& validFrom, const wxString& validTo,
                          const wxMemoryBuffer& derBytes);
+    // Saves the certificate to a file the user chooses; the kind word names it in the texts.
+    void ExportCert(const wxMemoryBuffer& derBuffer, const wxString& kindWord);
 
     // Settings > Language: stores the code and rebuilds the window in that language.
     void SelectLanguage(int code);

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libgtk-3-dev libssl-dev libp11-kit-dev libgtest-dev
   gettext locales
-  xvfb xauth xdotool imagemagick x11-utils
+  xvfb xauth xdotool imagemagick x11-utils openssl
   dbus-daemon at-spi2-core python3-pyatspi
   clang-format
   librsvg2-bin fonts-dejavu-core

@@ -1,0 +1,44 @@
+#include "gui/MyReaderSelectionDlg.h"
+
+#include "gui/images/Images.h"
+
+namespace {
+
+// The dialog keeps this size: one line of choice needs no more room.
+const wxSize kFixedSize(450, 120);
+
+} // namespace
+
+MyReaderSelectionDlg::MyReaderSelectionDlg(wxWindow* parent, const wxString& currentReader,
+                                           const std::vector<wxString>& readerNames)
+    : ReaderSelectionDlg(parent, wxID_ANY, _("Please choose your prefered reader to use"),
+                         wxDefaultPosition, kFixedSize, wxDEFAULT_DIALOG_STYLE)
+{
+    m_comboReader->Append(_("{No Prefered Reader}"));
+    for (const wxString& name : readerNames)
+        m_comboReader->Append(name);
+
+    // The entry of the current choice (the last one, should several carry its name); the
+    // first entry when that reader is not attached.
+    int selection = 0;
+    for (unsigned int entry = 0; entry < m_comboReader->GetCount(); ++entry) {
+        if (m_comboReader->GetString(entry) == currentReader)
+            selection = static_cast<int>(entry);
+    }
+    m_comboReader->SetSelection(selection);
+
+    m_buttonOk->SetBitmap(GetOkButtonBitmap(), wxLEFT);
+    m_buttonCancel->SetBitmap(GetCancelButtonBitmap(), wxLEFT);
+
+    SetSizeHints(kFixedSize, kFixedSize);
+    Layout();
+}
+
+void MyReaderSelectionDlg::OnOkClicked(wxCommandEvent& event)
+{
+    // The first entry stands for no preferred reader at all.
+    const int selection = m_comboReader->GetSelection();
+    m_selectedReader = selection > 0 ? m_comboReader->GetString(selection) : wxString();
+    // The dialog's own OK processing ends it with wxID_OK.
+    event.Skip();
+}
