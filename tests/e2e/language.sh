@@ -32,7 +32,7 @@ latvian_then_english)
     env HOME="$home" LANG=lv_LV.UTF-8 "$KELVANE" >/dev/null 2>&1 &
     APP=$!
     WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
-    latvian=$(tree_showing "push button [Savienoties ar karšu lasītāju]" | flat)
+    latvian=$(tree_showing "push button [Pieslēgties karšu lasītājam]" | flat)
     for line in "frame [Orvanta Kelvane]" "menu [Iestatījumi]" "menu [Palīdzība]" \
         "menu [Valoda]" "menu item [Angļu]" "page tab [Sākums]" "page tab [Kartes informācija]"; do
         grep -qxF -- "$line" <<<"$latvian" || fail "the Latvian window has no [$line]"

@@ -80,9 +80,14 @@ protected:
     void SetUp() override
     {
         KelvaneAppTest::SetUp();
+        if (!SettingsText().empty())
+            WriteSettingsFile(SettingsText());
         ASSERT_TRUE(StartKelvane());
         m_startUpCalls = Programs().WaitForCalls(2).size();
     }
+
+    // What the settings file holds before the start; nothing by default.
+    virtual std::string SettingsText() const { return {}; }
 
     // Opens the dialog from the Help menu, runs the action inside it and closes it with OK.
     void WithAboutDialog(std::function<void(MyKelvaneAboutDlg&)> action)
@@ -130,6 +135,32 @@ TEST_F(AboutDialogTest, ShowsTheProgramItsVersionAndItsLinksInEnglish)
         const std::vector<wxStaticBitmap*> emblem = Controls<wxStaticBitmap>(dialog);
         ASSERT_EQ(emblem.size(), 1u);
         EXPECT_TRUE(emblem.front()->GetBitmap().IsSameAs(GetAboutEmblemBitmap()));
+    });
+}
+
+class LatvianAboutDialogTest : public AboutDialogTest
+{
+protected:
+    std::string SettingsText() const override { return "[Languages]\nSelected=127\n"; }
+};
+
+// The texts in Latvian; the authority's address stays the one address it has.
+TEST_F(LatvianAboutDialogTest, ShowsItsTextsInLatvianAndTheSameAuthorityAddress)
+{
+    WithAboutDialog([](MyKelvaneAboutDlg& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Par Kelvane");
+        EXPECT_EQ(Labels(dialog),
+                  (std::vector<std::string>{"Kelvane 1.1",
+                                            "Autortiesības (C) 2024–2026 Kelvane izstrādātāji",
+                                            "Kelvane Orvanta starpprogrammatūrai"}));
+        wxHyperlinkCtrl* authority = Link(dialog, "https://www.eid.example/en/");
+        ASSERT_NE(authority, nullptr);
+        EXPECT_EQ(authority->GetURL(), "https://www.eid.example/en/");
+        wxHyperlinkCtrl* history = Link(dialog, "Versiju vēsture");
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(history->GetURL(), "CHANGES.txt");
+        EXPECT_STREQ(gtk_expander_get_label(GTK_EXPANDER(DevelopersPane(dialog).GetHandle())),
+                     "Izstrādātāji");
     });
 }
 

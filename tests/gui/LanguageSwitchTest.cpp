@@ -107,10 +107,10 @@ TEST_F(LanguageSwitchTest, LatvianRebuildsTheWindowInLatvianWhereTheOldOneWasNot
     EXPECT_EQ(after->GetPosition(), position);
     const WindowWords words = WordsOf(*after);
     EXPECT_EQ(words.title, "Orvanta Kelvane");
-    EXPECT_EQ(words.connectButton, "Savienoties ar karšu lasītāju");
+    EXPECT_EQ(words.connectButton, "Pieslēgties karšu lasītājam");
     EXPECT_EQ(words.helpButton, "Palīdzība                            ");
     EXPECT_EQ(words.menus, (Lines{"Iestatījumi", "Palīdzība"}));
-    EXPECT_EQ(words.status, "Nav savienots");
+    EXPECT_EQ(words.status, "Nav pieslēgts");
     EXPECT_EQ(MainWindowTestAccess().ConnectedSlot(), 0u);
     EXPECT_EQ(MainWindowTestAccess().MainNotebook()->GetSelection(), 0);
     EXPECT_TRUE(MainWindowTestAccess().WelcomeBanner().IsSameAs(GetWelcomeBannerLatvianBitmap()));
@@ -120,7 +120,7 @@ TEST_F(LanguageSwitchTest, EnglishAgainAfterLatvian)
 {
     WriteSettingsFile("[Languages]\nSelected=127\n");
     ASSERT_TRUE(StartKelvane());
-    ASSERT_EQ(WordsOf(Window()).connectButton, "Savienoties ar karšu lasītāju");
+    ASSERT_EQ(WordsOf(Window()).connectButton, "Pieslēgties karšu lasītājam");
     MarkLog();
 
     MainWindowTestAccess().ChooseMenu(ID_MENU_ENGLISH);
