@@ -2,13 +2,11 @@
 // the unblock may write, the calls the card's module receives and what the card accepts
 // afterwards, from the keyboard and on a pinpad reader.
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "CaseName.h"
 #include "PinFlowFixture.h"
 
 namespace pin_flow {
@@ -99,92 +97,6 @@ TEST_F(PinUnblockTest, AWrongPukThenYesOffersThePuksNewCount)
     EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_PUK), 3);
 }
 
-// What one keyboard unblock meets after the dialog: the box and the module calls; the log
-// stays as it was in every case.
-struct KeyboardOutcomeCase
-{
-    const char* name;
-    std::string cardOptions;
-    const char* forcedFunction; // null: nothing forced
-    CK_RV forcedResult;
-    std::string puk;
-    const char* errorBox;
-    std::vector<std::string> calls;
-};
-
-void PrintTo(const KeyboardOutcomeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class PinUnblockOutcomeTest : public PinUnblockTest,
-                              public ::testing::WithParamInterface<KeyboardOutcomeCase>
-{
-};
-
-TEST_P(PinUnblockOutcomeTest, TellsTheHolderOnceAndLeavesNoSessionOrLogin)
-{
-    const KeyboardOutcomeCase& c = GetParam();
-    Connect(false, c.cardOptions);
-    if (c.forcedFunction) {
-        ASSERT_EQ(sim_force_result(c.forcedFunction, 1, c.forcedResult), 0) << sim_last_error();
-    }
-
-    WithDialogs(
-        [&] { Start(Operation::Unblock, false); },
-        {TypeAndConfirm(Operation::Unblock, c.puk, "4321"), Expect(ExpectError(c.errorBox))});
-
-    EXPECT_EQ(NewLogMessages(), Lines{});
-    EXPECT_EQ(Calls(), c.calls);
-    EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, kPin1), static_cast<CK_RV>(CKR_OK))
-        << "the PIN was changed";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, PinUnblockOutcomeTest,
-    ::testing::Values(
-        KeyboardOutcomeCase{"SessionRefused",
-                            "",
-                            "C_OpenSession",
-                            CKR_DEVICE_REMOVED,
-                            kPuk,
-                            "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the "
-                            "smart card",
-                            {"C_GetTokenInfo", "C_OpenSession"}},
-        KeyboardOutcomeCase{"PukLocked",
-                            "",
-                            "C_Login",
-                            CKR_PIN_LOCKED,
-                            kPuk,
-                            "The PUK of the card is locked.",
-                            {"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession"}},
-        KeyboardOutcomeCase{"LoginFails",
-                            "",
-                            "C_Login",
-                            CKR_DEVICE_ERROR,
-                            kPuk,
-                            "Error \"CKR_DEVICE_ERROR\" while verifying the PUK of the card",
-                            {"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession"}},
-        KeyboardOutcomeCase{"InitPinFails",
-                            "",
-                            "C_InitPIN",
-                            CKR_DEVICE_ERROR,
-                            kPuk,
-                            "Error \"CKR_DEVICE_ERROR\" while unblocking PIN1 of the card",
-                            {"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_InitPIN", "C_Logout",
-                             "C_CloseSession"}},
-        // A card that only judges the PUK when the new PIN is set: its refusal comes from
-        // C_InitPIN and is told as that call's failure.
-        KeyboardOutcomeCase{"PukRefusedAtInitPin",
-                            "puk_checked_at = init_pin\n",
-                            nullptr,
-                            0,
-                            "87654321",
-                            "Error \"CKR_PIN_INCORRECT\" while unblocking PIN1 of the card",
-                            {"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_InitPIN", "C_Logout",
-                             "C_CloseSession"}}),
-    NameOfCase());
-
 // ---- On a pinpad reader ------------------------------------------------------------------
 
 TEST_F(PinUnblockTest, APinPadUnblockIsConfirmed)
@@ -261,67 +173,6 @@ TEST_F(PinUnblockTest, AReaderThatCannotUnblockWarnsThenOffersTheKeyboardWithThe
 
     EXPECT_EQ(tries, "PUK Tries Left = 2");
 }
-
-struct PinPadOutcomeCase
-{
-    const char* name;
-    bool readerPrompts;      // false: the answer comes at once, without the keypad
-    const char* pukOnKeypad; // null: the holder cancels on the reader
-    const char* forcedFunction;
-    CK_RV forcedResult;
-    const char* errorBox; // null: no box
-    const char* logLine;  // null: nothing logged
-};
-
-void PrintTo(const PinPadOutcomeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class PinPadUnblockOutcomeTest : public PinUnblockTest,
-                                 public ::testing::WithParamInterface<PinPadOutcomeCase>
-{
-};
-
-TEST_P(PinPadUnblockOutcomeTest, TellsTheHolderAsTheAnswerWants)
-{
-    const PinPadOutcomeCase& c = GetParam();
-    Connect(true);
-    if (c.forcedFunction) {
-        ASSERT_EQ(sim_force_result(c.forcedFunction, 1, c.forcedResult), 0) << sim_last_error();
-    }
-    ASSERT_EQ(sim_queue_keypad(kReader, c.pukOnKeypad ? SIM_KEYPAD_DIGITS : SIM_KEYPAD_CANCEL,
-                               c.pukOnKeypad, nullptr),
-              0);
-    HoldKeypad();
-    std::vector<Expectation> dialogs;
-    if (std::string(c.forcedFunction ? c.forcedFunction : "") != "C_OpenSession")
-        dialogs.push_back(c.readerPrompts ? OnReaderKeypad(Operation::Unblock)
-                                          : PinPadEndingAtOnce(Operation::Unblock));
-    if (c.errorBox)
-        dialogs.push_back(Expect(ExpectError(c.errorBox)));
-
-    WithDialogs([&] { Start(Operation::Unblock, false); }, dialogs);
-    sim_release_keypad(kReader);
-
-    EXPECT_EQ(NewLogMessages(), c.logLine ? Lines{c.logLine} : Lines{});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, PinPadUnblockOutcomeTest,
-    ::testing::Values(
-        PinPadOutcomeCase{"CancelledOnTheReader", true, nullptr, nullptr, 0, nullptr,
-                          "Request canceled by user"},
-        PinPadOutcomeCase{"PukLocked", false, nullptr, "C_Login", CKR_PIN_LOCKED,
-                          "The PUK of the card is locked.", nullptr},
-        PinPadOutcomeCase{"InitPinFails", true, kPuk, "C_InitPIN", CKR_DEVICE_ERROR,
-                          "Error \"CKR_DEVICE_ERROR\" while unblocking PIN1 of the card", nullptr},
-        PinPadOutcomeCase{"SessionRefused", false, nullptr, "C_OpenSession", CKR_TOKEN_NOT_PRESENT,
-                          "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the "
-                          "smart card",
-                          "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the "
-                          "smart card"}),
-    NameOfCase());
 
 } // namespace
 } // namespace pin_flow

@@ -1,0 +1,258 @@
+// What a PIN change or unblock meets once the holder has typed: the card's or the module's
+// answer, the one box the holder sees, the log and the module calls, from the keyboard and on
+// a pinpad reader, as two tables over both operations. Nothing is changed on the card in any
+// of these cases; the fixture's tear-down checks every session closed and every keyboard login
+// logged out.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CaseName.h"
+#include "PinFlowFixture.h"
+
+namespace pin_flow {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// ---- From the keyboard ------------------------------------------------------------------
+
+struct KeyboardOutcomeCase
+{
+    const char* name;
+    Operation operation;
+    std::string cardOptions;
+    std::string pin1TokenOptions;
+    const char* forcedFunction; // null: nothing forced
+    CK_RV forcedResult;
+    std::string first; // the current PIN or the PUK
+    std::string newPin;
+    const char* errorBox;
+    Lines log;
+    Lines calls;
+};
+
+void PrintTo(const KeyboardOutcomeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class KeyboardOutcomeTest : public PinFlowTest,
+                            public ::testing::WithParamInterface<KeyboardOutcomeCase>
+{
+};
+
+TEST_P(KeyboardOutcomeTest, TellsTheHolderOnceAndLeavesThePinAsItWas)
+{
+    const KeyboardOutcomeCase& c = GetParam();
+    Connect(false, c.cardOptions, c.pin1TokenOptions);
+    if (c.forcedFunction) {
+        ASSERT_EQ(sim_force_result(c.forcedFunction, 1, c.forcedResult), 0) << sim_last_error();
+    }
+    Lines logWhileShown;
+
+    WithDialogs([&] { Start(c.operation, false); },
+                {TypeAndConfirm(c.operation, c.first, c.newPin),
+                 Expect(ExpectError(c.errorBox, [&] { logWhileShown = NewLogMessages(); }))});
+
+    EXPECT_EQ(NewLogMessages(), c.log);
+    if (!c.log.empty() && c.log.back() == c.errorBox) {
+        EXPECT_EQ(logWhileShown, Lines(c.log.begin(), c.log.end() - 1)) << "logged before the box";
+    }
+    EXPECT_EQ(Calls(), c.calls);
+    EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, kPin1), static_cast<CK_RV>(CKR_OK))
+        << "the PIN was changed";
+}
+
+const char kRequested[] = "Change of PIN1 requested";
+const Lines kSessionRefused = {"C_GetTokenInfo", "C_OpenSession"};
+const Lines kUntilLogin = {"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession"};
+const Lines kUntilSetPin = {"C_GetTokenInfo", "C_OpenSession", "C_Login",
+                            "C_SetPIN",       "C_Logout",      "C_CloseSession"};
+const Lines kUntilInitPin = {"C_GetTokenInfo", "C_OpenSession", "C_Login",
+                             "C_InitPIN",      "C_Logout",      "C_CloseSession"};
+
+KeyboardOutcomeCase Change(const char* name, const std::string& pin1TokenOptions,
+                           const char* forcedFunction, CK_RV forcedResult,
+                           const std::string& currentPin, const std::string& newPin,
+                           const char* errorBox, const Lines& calls)
+{
+    return {name,           Operation::Change,      "",         pin1TokenOptions,
+            forcedFunction, forcedResult,           currentPin, newPin,
+            errorBox,       {kRequested, errorBox}, calls};
+}
+
+// An unblock logs nothing of these outcomes.
+KeyboardOutcomeCase Unblock(const char* name, const std::string& cardOptions,
+                            const char* forcedFunction, CK_RV forcedResult, const std::string& puk,
+                            const char* errorBox, const Lines& calls)
+{
+    return {name,   Operation::Unblock, cardOptions, "",   forcedFunction, forcedResult, puk,
+            "4321", errorBox,           {},          calls};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, KeyboardOutcomeTest,
+    ::testing::Values(
+        Change("ChangeOnAWriteProtectedToken", "write_protected = yes\n", nullptr, 0, kPin1, "4321",
+               "Error \"CKR_TOKEN_WRITE_PROTECTED\" occured while opening a session on the smart "
+               "card",
+               kSessionRefused),
+        Change("ChangeSessionRefused", "", "C_OpenSession", CKR_DEVICE_REMOVED, kPin1, "4321",
+               "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card",
+               kSessionRefused),
+        Change("ChangeLoginFails", "", "C_Login", CKR_DEVICE_ERROR, kPin1, "4321",
+               "Error \"CKR_DEVICE_ERROR\" while authenticating to the card", kUntilLogin),
+        Change("ChangeCurrentPinTooLongForTheCard", "", nullptr, 0, "1234567890123", "4321",
+               "Error \"CKR_PIN_LEN_RANGE\" while authenticating to the card", kUntilLogin),
+        Change("ChangeCardReportsThePinLocked", "", "C_Login", CKR_PIN_LOCKED, kPin1, "4321",
+               "The PIN1 of the card is locked.", kUntilLogin),
+        // The session is logged out and closed after a failed change too.
+        Change("ChangeSetPinFails", "", "C_SetPIN", CKR_DEVICE_ERROR, kPin1, "4321",
+               "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card", kUntilSetPin),
+        Change("ChangeNewPinTooLongForTheCard", "", nullptr, 0, kPin1, "1234567890123",
+               "Error \"CKR_PIN_LEN_RANGE\" while changing PIN1 of the card", kUntilSetPin),
+        Unblock("UnblockSessionRefused", "", "C_OpenSession", CKR_DEVICE_REMOVED, kPuk,
+                "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card",
+                kSessionRefused),
+        Unblock("UnblockPukLocked", "", "C_Login", CKR_PIN_LOCKED, kPuk,
+                "The PUK of the card is locked.", kUntilLogin),
+        Unblock("UnblockLoginFails", "", "C_Login", CKR_DEVICE_ERROR, kPuk,
+                "Error \"CKR_DEVICE_ERROR\" while verifying the PUK of the card", kUntilLogin),
+        Unblock("UnblockInitPinFails", "", "C_InitPIN", CKR_DEVICE_ERROR, kPuk,
+                "Error \"CKR_DEVICE_ERROR\" while unblocking PIN1 of the card", kUntilInitPin),
+        // A card that judges the PUK only when the new PIN is set: its refusal comes from
+        // C_InitPIN and is told as that call's failure.
+        Unblock("UnblockPukRefusedAtInitPin", "puk_checked_at = init_pin\n", nullptr, 0, "87654321",
+                "Error \"CKR_PIN_INCORRECT\" while unblocking PIN1 of the card", kUntilInitPin)),
+    NameOfCase());
+
+// ---- On a pinpad reader ------------------------------------------------------------------
+
+struct PinPadOutcomeCase
+{
+    const char* name;
+    Operation operation;
+    const char* firstOnKeypad; // null: the holder cancels on the reader
+    const char* forcedFunction;
+    CK_RV forcedResult;
+    const char* errorBox; // null: no box
+    Lines log;
+};
+
+void PrintTo(const PinPadOutcomeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PinPadOutcomeTest : public PinFlowTest,
+                          public ::testing::WithParamInterface<PinPadOutcomeCase>
+{
+};
+
+TEST_P(PinPadOutcomeTest, TellsTheHolderAndTheLogAsTheAnswerWants)
+{
+    const PinPadOutcomeCase& c = GetParam();
+    Connect(true);
+    if (c.forcedFunction) {
+        ASSERT_EQ(sim_force_result(c.forcedFunction, 1, c.forcedResult), 0) << sim_last_error();
+    }
+    ASSERT_EQ(sim_queue_keypad(kReader, c.firstOnKeypad ? SIM_KEYPAD_DIGITS : SIM_KEYPAD_CANCEL,
+                               c.firstOnKeypad, nullptr),
+              0);
+    HoldKeypad();
+    const std::string forced = c.forcedFunction ? c.forcedFunction : "";
+    // The reader prompts unless the module answers at once: a forced answer to the call that
+    // would use the keypad, or no session to make it in.
+    const bool keypadCallForced =
+        forced == (c.operation == Operation::Change ? "C_SetPIN" : "C_Login");
+    std::vector<Expectation> dialogs;
+    if (forced != "C_OpenSession")
+        dialogs.push_back(keypadCallForced ? PinPadEndingAtOnce(c.operation)
+                                           : OnReaderKeypad(c.operation));
+    if (c.errorBox)
+        dialogs.push_back(Expect(ExpectError(c.errorBox)));
+
+    WithDialogs([&] { Start(c.operation, false); }, dialogs);
+    sim_release_keypad(kReader);
+
+    EXPECT_EQ(NewLogMessages(), c.log);
+}
+
+const char kSessionRefusedText[] =
+    "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the smart card";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, PinPadOutcomeTest,
+    ::testing::Values(
+        PinPadOutcomeCase{"ChangeCancelledOnTheReader",
+                          Operation::Change,
+                          nullptr,
+                          nullptr,
+                          0,
+                          nullptr,
+                          {kRequested, "Request canceled by user"}},
+        PinPadOutcomeCase{"ChangePinLocked",
+                          Operation::Change,
+                          nullptr,
+                          "C_SetPIN",
+                          CKR_PIN_LOCKED,
+                          "The PIN1 of the card is locked.",
+                          {kRequested, "The PIN1 of the card is locked."}},
+        PinPadOutcomeCase{
+            "ChangeReaderFails",
+            Operation::Change,
+            nullptr,
+            "C_SetPIN",
+            CKR_DEVICE_ERROR,
+            "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card",
+            {kRequested, "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card"}},
+        PinPadOutcomeCase{"ChangeVendorAnswer",
+                          Operation::Change,
+                          nullptr,
+                          "C_SetPIN",
+                          CKR_VENDOR_DEFINED + 7,
+                          "Error \"0x80000007\" while changing PIN1 of the card",
+                          {kRequested, "Error \"0x80000007\" while changing PIN1 of the card"}},
+        PinPadOutcomeCase{"ChangeSessionRefused",
+                          Operation::Change,
+                          nullptr,
+                          "C_OpenSession",
+                          CKR_TOKEN_NOT_PRESENT,
+                          kSessionRefusedText,
+                          {kRequested, kSessionRefusedText}},
+        PinPadOutcomeCase{"UnblockCancelledOnTheReader",
+                          Operation::Unblock,
+                          nullptr,
+                          nullptr,
+                          0,
+                          nullptr,
+                          {"Request canceled by user"}},
+        PinPadOutcomeCase{"UnblockPukLocked",
+                          Operation::Unblock,
+                          nullptr,
+                          "C_Login",
+                          CKR_PIN_LOCKED,
+                          "The PUK of the card is locked.",
+                          {}},
+        PinPadOutcomeCase{"UnblockInitPinFails",
+                          Operation::Unblock,
+                          kPuk,
+                          "C_InitPIN",
+                          CKR_DEVICE_ERROR,
+                          "Error \"CKR_DEVICE_ERROR\" while unblocking PIN1 of the card",
+                          {}},
+        PinPadOutcomeCase{"UnblockSessionRefused",
+                          Operation::Unblock,
+                          nullptr,
+                          "C_OpenSession",
+                          CKR_TOKEN_NOT_PRESENT,
+                          kSessionRefusedText,
+                          {kSessionRefusedText}}),
+    NameOfCase());
+
+} // namespace
+} // namespace pin_flow
