@@ -5,9 +5,7 @@ source "$(dirname "$0")/lib.sh"
 
 export LANG=en_US.UTF-8
 new_home home
-env HOME="$home" "$KELVANE" >/dev/null 2>&1 &
-APP=$!
-WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
+start_kelvane "$home"
 
 # The strips of tabs: the main notebook's below the menu bar, the certificate notebook's at
 # the foot of the page. A choice of tab shows there, away from the text fields, whose

@@ -6,9 +6,7 @@ source "$(dirname "$0")/lib.sh"
 export LANG=en_US.UTF-8
 new_home home
 new_home exports
-env HOME="$home" "$KELVANE" >/dev/null 2>&1 &
-APP=$!
-WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
+start_kelvane "$home"
 
 MAIN_TABS=600x40+0+30
 CERTIFICATE_TABS=600x40+0+532

@@ -29,9 +29,7 @@ window_position() { # window
 case "$CASE" in
 latvian_then_english)
     new_home home
-    env HOME="$home" LANG=lv_LV.UTF-8 "$KELVANE" >/dev/null 2>&1 &
-    APP=$!
-    WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
+    start_kelvane "$home" LANG=lv_LV.UTF-8
     latvian=$(tree_showing "push button [Pieslēgties karšu lasītājam]" | flat)
     for line in "frame [Orvanta Kelvane]" "menu [Iestatījumi]" "menu [Palīdzība]" \
         "menu [Valoda]" "menu item [Angļu]" "page tab [Sākums]" "page tab [Kartes informācija]"; do

@@ -94,6 +94,16 @@ wait_log_line() { # home line
     wait_log_count "$1" "$2" 1
 }
 
+# Starts Kelvane with the home and the environment assignments given and waits for its main
+# window: APP is its process, WINDOW its window. Without a window the test ends there.
+start_kelvane() { # home [env assignments...]
+    local home=$1
+    shift
+    env HOME="$home" "$@" "$KELVANE" >/dev/null 2>&1 &
+    APP=$!
+    WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
+}
+
 press() { # window keys...
     local window=$1
     shift

@@ -6,9 +6,7 @@ source "$(dirname "$0")/lib.sh"
 
 export LANG=en_US.UTF-8
 new_home home
-env HOME="$home" "$KELVANE" >/dev/null 2>&1 &
-APP=$!
-WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
+start_kelvane "$home"
 
 # Where "Change PIN1" sits on the Authentication Certificate page.
 CHANGE_PIN1_X=392

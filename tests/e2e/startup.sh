@@ -7,18 +7,10 @@ BANNER=$(printf '%.0s*' $(seq 92))
 export LANG=en_US.UTF-8
 unset LC_ALL LC_MESSAGES
 
-start() { # home [env assignments...]
-    local home=$1
-    shift
-    env HOME="$home" "$@" "$KELVANE" >/dev/null 2>&1 &
-    APP=$!
-    WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
-}
-
 case "$CASE" in
 first_start)
     new_home home
-    start "$home"
+    start_kelvane "$home"
     expect_eq "$BANNER
 Kelvane started
 Initial GUI language = English (U.S.)
@@ -36,14 +28,14 @@ gconftool-2 [--type] [boolean] [--set] [/desktop/gnome/interface/menus_have_icon
 preferred_reader)
     new_home home
     printf 'PreferedReader=Kestrava Duo Reader 00 00\n[Languages]\nSelected=60\n' >"$home/.Kelvane"
-    start "$home"
+    start_kelvane "$home"
     expect_line "$home" 'Prefered reader = "Kestrava Duo Reader 00 00"'
     exit_from_menu "$WINDOW"
     wait_exit "$APP" || fail "Settings > Exit did not end the program"
     ;;
 second_instance)
     new_home home
-    start "$home"
+    start_kelvane "$home"
     first=$APP
     first_window=$WINDOW
     lines_before=$(wc -l <"$(log_file "$home")")
@@ -64,7 +56,7 @@ unwritable_log)
     # A folder standing where the log file belongs cannot be opened as a file by any user,
     # root included, wherever the home lies.
     mkdir -p "$(log_file "$home")"
-    start "$home"
+    start_kelvane "$home"
     [ -z "$(xdotool search --all --onlyvisible --pid "$APP" --name "^(Error|Warning)$" 2>/dev/null)" ] ||
         fail "a box was shown"
     exit_from_menu "$WINDOW"
@@ -75,7 +67,7 @@ unwritable_log)
     ;;
 latvian_system)
     new_home home
-    start "$home" LANG=lv_LV.UTF-8
+    start_kelvane "$home" LANG=lv_LV.UTF-8
     expect_line "$home" "Initial GUI language = Latvian"
     exit_from_menu "$WINDOW"
     wait_exit "$APP" || fail "Settings > Exit did not end the program"

@@ -9,9 +9,7 @@ unset LC_ALL LC_MESSAGES
 beside=$(cd "$(dirname "$KELVANE")" && pwd)
 
 start() { # home
-    env HOME="$1" "$KELVANE" >/dev/null 2>&1 &
-    APP=$!
-    WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
+    start_kelvane "$1"
     # Start-up runs the desktop settings tool twice; what follows comes after.
     wait_until has_recorded_calls 2 || fail "the desktop settings tool was not started"
 }
