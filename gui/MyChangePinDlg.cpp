@@ -1,5 +1,6 @@
 #include "gui/MyChangePinDlg.h"
 
+#include "gui/AccessibleNames.h"
 #include "gui/PinEntryRule.h"
 
 MyChangePinDlg::MyChangePinDlg(wxWindow* parent, int triesLeft, bool isPin2)
@@ -15,6 +16,7 @@ MyChangePinDlg::MyChangePinDlg(wxWindow* parent, int triesLeft, bool isPin2)
     m_labelTries->SetLabel(wxString::Format(m_labelTries->GetLabel(), pinName, triesLeft));
     Layout();
     PrepareKeyboardPinEntry(Fields(), *m_buttonOk, *m_buttonCancel);
+    NameControlsForAssistiveTechnologies(*this);
 }
 
 MyChangePinDlg::~MyChangePinDlg()

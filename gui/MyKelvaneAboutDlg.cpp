@@ -1,8 +1,12 @@
 #include "gui/MyKelvaneAboutDlg.h"
 
 #include "app/Viewers.h"
+#include "gui/AccessibleNames.h"
 
-MyKelvaneAboutDlg::MyKelvaneAboutDlg(wxWindow* parent) : KelvaneAboutDlg(parent) {}
+MyKelvaneAboutDlg::MyKelvaneAboutDlg(wxWindow* parent) : KelvaneAboutDlg(parent)
+{
+    NameControlsForAssistiveTechnologies(*this);
+}
 
 void MyKelvaneAboutDlg::HandleLinkAuthority(wxHyperlinkEvent&)
 {

@@ -1,5 +1,6 @@
 #include "gui/MyReaderSelectionDlg.h"
 
+#include "gui/AccessibleNames.h"
 #include "gui/images/Images.h"
 
 namespace {
@@ -32,6 +33,7 @@ MyReaderSelectionDlg::MyReaderSelectionDlg(wxWindow* parent, const wxString& cur
 
     SetSizeHints(kFixedSize, kFixedSize);
     Layout();
+    NameControlsForAssistiveTechnologies(*this);
 }
 
 void MyReaderSelectionDlg::OnOkClicked(wxCommandEvent& event)

@@ -1,5 +1,6 @@
 #include "gui/MyUnblockPinDlg.h"
 
+#include "gui/AccessibleNames.h"
 #include "gui/PinEntryRule.h"
 
 MyUnblockPinDlg::MyUnblockPinDlg(wxWindow* parent, int triesLeft, bool isPin2)
@@ -13,6 +14,7 @@ MyUnblockPinDlg::MyUnblockPinDlg(wxWindow* parent, int triesLeft, bool isPin2)
     m_labelTries->SetLabel(wxString::Format(m_labelTries->GetLabel(), triesLeft));
     Layout();
     PrepareKeyboardPinEntry(Fields(), *m_buttonOk, *m_buttonCancel);
+    NameControlsForAssistiveTechnologies(*this);
 }
 
 MyUnblockPinDlg::~MyUnblockPinDlg()

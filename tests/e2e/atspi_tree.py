@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Prints what a running program shows to assistive technologies, one line per object of its
-accessibility tree: the role, then the name in brackets, indented by depth. Waits until the
+accessibility tree: the role, then the name in brackets, indented by depth; a text field's
+line ends with " = " and the text it holds. Waits until the
 program appears on the accessibility bus and, with --until LINE, until its tree has a line
 LINE (without indentation); gives up after about 20 seconds with status 1."""
 
@@ -11,8 +12,15 @@ import time
 import pyatspi
 
 
+def text_of(node):
+    if node.getRole() != pyatspi.ROLE_TEXT:
+        return ""
+    text = node.queryText()
+    return " = " + text.getText(0, text.characterCount)
+
+
 def tree_lines(node, depth=0):
-    lines = ["  " * depth + f"{node.getRoleName()} [{node.name}]"]
+    lines = ["  " * depth + f"{node.getRoleName()} [{node.name}]{text_of(node)}"]
     for child in node:
         if child is not None:
             lines.extend(tree_lines(child, depth + 1))

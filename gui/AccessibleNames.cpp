@@ -1,0 +1,71 @@
+#include "gui/AccessibleNames.h"
+
+#include <gtk/gtk.h>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+// The words of a label or a button as a screen reader should say them: no mnemonic marks,
+// no padding blanks, no colon that only lines labels up.
+wxString SpokenWords(const wxString& shown)
+{
+    wxString words = wxStripMenuCodes(shown);
+    words.Trim(true).Trim(false);
+    while (words.EndsWith(":")) {
+        words.RemoveLast();
+        words.Trim(true);
+    }
+    return words;
+}
+
+void SetAccessibleName(wxWindow& control, const wxString& name)
+{
+    if (AtkObject* accessible = gtk_widget_get_accessible(control.GetHandle()))
+        atk_object_set_name(accessible, name.utf8_str());
+}
+
+bool IsField(wxWindow& control)
+{
+    return dynamic_cast<wxTextCtrl*>(&control) || dynamic_cast<wxComboBox*>(&control) ||
+           dynamic_cast<wxChoice*>(&control);
+}
+
+// Goes through the children in the order they were made, which is the order they are laid
+// out and read in: a label names the first field that follows it.
+void NameChildren(wxWindow& parent, wxStaticText*& pendingLabel)
+{
+    for (wxWindow* child : parent.GetChildren()) {
+        if (child->IsTopLevel())
+            continue;
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+            pendingLabel = label;
+        } else if (IsField(*child)) {
+            if (pendingLabel) {
+                SetAccessibleName(*child, SpokenWords(pendingLabel->GetLabel()));
+                // The label becomes the field's mnemonic widget: GTK then relates the two
+                // (labelled-by, label-for) for assistive technologies.
+                if (GTK_IS_LABEL(pendingLabel->GetHandle()))
+                    gtk_label_set_mnemonic_widget(GTK_LABEL(pendingLabel->GetHandle()),
+                                                  child->GetHandle());
+            }
+            pendingLabel = nullptr;
+        } else if (auto* button = dynamic_cast<wxButton*>(child)) {
+            SetAccessibleName(*button, SpokenWords(button->GetLabel()));
+        } else {
+            NameChildren(*child, pendingLabel);
+        }
+    }
+}
+
+} // namespace
+
+void NameControlsForAssistiveTechnologies(wxWindow& window)
+{
+    wxStaticText* pendingLabel = nullptr;
+    NameChildren(window, pendingLabel);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+class wxWindow;
+
+// Gives assistive technologies (screen readers, through the desktop's accessibility bus) the
+// names a sighted holder reads on the screen, for every control of a window and its pages:
+// - a text field or list is named after the label just before it, without the " :" that
+//   lines the labels up, and the two are tied together, so a screen reader announces the
+//   label with the field;
+// - a button is named by its visible words, without the blanks that pad some labels.
+// Call it once a window's texts are final (after a language's or a PIN's wording is set).
+void NameControlsForAssistiveTechnologies(wxWindow& window);
