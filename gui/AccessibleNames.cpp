@@ -35,6 +35,31 @@ bool IsField(wxWindow& control)
            dynamic_cast<wxChoice*>(&control);
 }
 
+// What the window says to a sighted holder: its labels, top to bottom, and whether it has
+// anything the keyboard can reach.
+struct WindowContent
+{
+    wxString labels;
+    bool hasControls = false;
+};
+
+void CollectContent(wxWindow& parent, WindowContent& content)
+{
+    for (wxWindow* child : parent.GetChildren()) {
+        if (child->IsTopLevel())
+            continue;
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+            if (!content.labels.empty())
+                content.labels += '\n';
+            content.labels += label->GetLabel();
+        } else if (IsField(*child) || dynamic_cast<wxButton*>(child)) {
+            content.hasControls = true;
+        } else {
+            CollectContent(*child, content);
+        }
+    }
+}
+
 // Goes through the children in the order they were made, which is the order they are laid
 // out and read in: a label names the first field that follows it.
 void NameChildren(wxWindow& parent, wxStaticText*& pendingLabel)
@@ -68,4 +93,13 @@ void NameControlsForAssistiveTechnologies(wxWindow& window)
 {
     wxStaticText* pendingLabel = nullptr;
     NameChildren(window, pendingLabel);
+
+    if (!window.IsTopLevel())
+        return;
+    WindowContent content;
+    CollectContent(window, content);
+    if (!content.hasControls && !content.labels.empty()) {
+        if (AtkObject* accessible = gtk_widget_get_accessible(window.GetHandle()))
+            atk_object_set_description(accessible, content.labels.utf8_str());
+    }
 }

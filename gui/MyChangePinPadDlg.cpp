@@ -1,5 +1,7 @@
 #include "gui/MyChangePinPadDlg.h"
 
+#include "gui/AccessibleNames.h"
+
 MyChangePinPadDlg::MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION_HANDLE session,
                                      bool isPin2)
     : ChangePinPadDlg(parent), m_operation(*this, session, false)
@@ -12,6 +14,7 @@ MyChangePinPadDlg::MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION
     const wxString pinName = isPin2 ? _("PIN2") : _("PIN1");
     m_labelTries->SetLabel(wxString::Format(m_labelTries->GetLabel(), pinName, triesLeft));
     FitLabels();
+    NameControlsForAssistiveTechnologies(*this);
 }
 
 void MyChangePinPadDlg::OnClose(wxCloseEvent&)

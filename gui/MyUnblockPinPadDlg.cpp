@@ -1,5 +1,7 @@
 #include "gui/MyUnblockPinPadDlg.h"
 
+#include "gui/AccessibleNames.h"
+
 MyUnblockPinPadDlg::MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION_HANDLE session,
                                        bool isPin2)
     : UnblockPinPadDlg(parent), m_operation(*this, session, true)
@@ -10,6 +12,7 @@ MyUnblockPinPadDlg::MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_SESSI
     }
     m_labelTries->SetLabel(wxString::Format(m_labelTries->GetLabel(), triesLeft));
     FitLabels();
+    NameControlsForAssistiveTechnologies(*this);
 }
 
 void MyUnblockPinPadDlg::OnClose(wxCloseEvent&)

@@ -100,6 +100,7 @@ struct PinPadView
     bool ownedByMainWindow = false;
     bool closeBox = true;
     bool systemMenu = true;
+    std::string announced; // what a screen reader says as the dialog opens
 };
 
 PinPadView Look(wxDialog& dialog)
@@ -122,6 +123,9 @@ PinPadView Look(wxDialog& dialog)
     view.ownedByMainWindow = dialog.GetParent() == CurrentMainWindow();
     view.closeBox = dialog.HasFlag(wxCLOSE_BOX);
     view.systemMenu = dialog.HasFlag(wxSYSTEM_MENU);
+    const char* description =
+        atk_object_get_description(gtk_widget_get_accessible(dialog.GetHandle()));
+    view.announced = description ? description : "";
     return view;
 }
 
@@ -278,6 +282,7 @@ TEST_P(PinPadWordingTest, ShowsItsTitlePromptPictureAndTriesWhileTheReaderPrompt
     EXPECT_TRUE(view.ownedByMainWindow);
     EXPECT_EQ(view.title, c.title);
     EXPECT_EQ(view.labels, (std::vector<std::string>{c.prompt, c.tries}));
+    EXPECT_EQ(view.announced, std::string(c.prompt) + "\n" + c.tries);
     EXPECT_TRUE(view.labelsOnOneLine) << "a label is wrapped or clipped";
     EXPECT_TRUE(view.pictureShown);
     EXPECT_EQ(view.pictureSize, wxSize(32, 32));
