@@ -9,12 +9,16 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "The Kelvane developers")
 set(CPACK_PACKAGE_CONTACT "The Kelvane developers <kelvane@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Certificates and PINs of a national eID card")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Kelvane is a desktop utility for the holder of a national eID smart card: it shows the \
-holder's authentication, signature and ciphering certificates, exports them, changes and \
-unblocks PIN1 and PIN2 and remembers a preferred reader, in English or Latvian.\n\
-It reaches the card only through the card middleware's PKCS#11 module, which it opens at \
-${KELVANE_PKCS11_MODULE_PATH}; install the middleware to use a card.")
+# Lines of the long description, wrapped for the package managers' screens.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Kelvane is a desktop utility for the holder of a national eID smart card.
+It shows the holder's authentication, signature and ciphering certificates,
+exports them, changes and unblocks PIN1 and PIN2 and remembers a preferred
+card reader, in English or Latvian.
+It reaches the card only through the card middleware's PKCS#11 module, which
+it opens at @KELVANE_PKCS11_MODULE_PATH@.
+Install the middleware to use a card.]=])
+string(CONFIGURE "${CPACK_PACKAGE_DESCRIPTION}" CPACK_PACKAGE_DESCRIPTION @ONLY)
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 
