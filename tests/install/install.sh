@@ -89,8 +89,11 @@ check_running() { # prefix
     kill "$APP" 2>/dev/null || true
     wait_exit "$APP" || fail "the program did not end"
 
+    # A machine with the real middleware cannot show the program without it; that skip
+    # fails under CI, like every other one.
     if [ -e "$KELVANE_MODULE_PATH" ]; then
-        echo "A middleware is installed at $KELVANE_MODULE_PATH: not checking the program without one"
+        echo "SKIP: a middleware is installed at $KELVANE_MODULE_PATH" >&2
+        [ -z "${CI:-}" ] || fail "the program without a middleware was not checked"
         return
     fi
     new_home home
@@ -101,6 +104,8 @@ check_running() { # prefix
     tree=$("$ATSPI_TREE" kelvane --until "alert [Kļūda]" || "$ATSPI_TREE" kelvane)
     grep -qF "[Neizdevās ielādēt PKCS#11 moduli. Lūdzu, pārbaudiet instalāciju." <<<"$tree" ||
         fail "the error box does not say that the module could not be loaded: $tree"
+    # The box's second line: the word for error and the system's text.
+    grep -qE '^Kļūda [^]]+\]$' <<<"$tree" || fail "the error box does not give the system's error: $tree"
     log_messages "$home" | grep -qE "^Failed to load ${KELVANE_MODULE_PATH//./\\.}\. Error \"[^\"]+\"\$" ||
         fail "the log has no line about the module: $(log_messages "$home")"
     [ -z "$box" ] || press "$box" Return
