@@ -106,7 +106,7 @@ check_running() { # prefix
         fail "the error box does not say that the module could not be loaded: $tree"
     # The box's second line: the word for error and the system's text.
     grep -qE '^Kļūda [^]]+\]$' <<<"$tree" || fail "the error box does not give the system's error: $tree"
-    log_messages "$home" | grep -qE "^Failed to load ${KELVANE_MODULE_PATH//./\\.}\. Error \"[^\"]+\"\$" ||
+    grep -qE "^Failed to load ${KELVANE_MODULE_PATH//./\\.}\. Error \"[^\"]+\"\$" <<<"$(log_messages "$home")" ||
         fail "the log has no line about the module: $(log_messages "$home")"
     [ -z "$box" ] || press "$box" Return
     kill "$APP" 2>/dev/null || true
@@ -134,17 +134,21 @@ package)
     for library in libwxgtk3.2-1 libssl3 libgtk-3-0 libc6; do
         grep -qE "(^|, )${library}[^,]* \(>= " <<<"$depends" || fail "the package does not depend on $library: $depends"
     done
-    dpkg-deb -f "$deb" Description | grep -qF "the card middleware's PKCS#11 module" ||
-        fail "the description does not name the middleware's module"
+    # Read whole before matching: grep -q stops reading at the match, and under pipefail the
+    # writer's broken pipe would count as a failure.
+    description=$(dpkg-deb -f "$deb" Description)
+    grep -qF "the card middleware's PKCS#11 module" <<<"$description" ||
+        fail "the description does not name the middleware's module: $description"
 
     new_home root
     dpkg-deb -x "$deb" "$root"
     check_layout "$root/usr"
     # A program for the card holder's system: optimised, stripped, without sanitizers.
     program="$root/usr/lib/kelvane/kelvane"
-    file -b "$program" | grep -q ', stripped$' || fail "the program is not stripped: $(file -b "$program")"
-    objdump -p "$program" | grep -E 'NEEDED +lib(asan|ubsan)' && fail "the program is built with sanitizers"
-    objdump -p "$program" | grep -qE 'R(UN)?PATH' && fail "the program has a library search path of the build"
+    [[ "$(file -b "$program")" == *", stripped" ]] || fail "the program is not stripped: $(file -b "$program")"
+    headers=$(objdump -p "$program")
+    grep -E 'NEEDED +lib(asan|ubsan)' <<<"$headers" && fail "the program is built with sanitizers"
+    grep -E 'R(UN)?PATH' <<<"$headers" && fail "the program has a library search path of the build"
     check_desktop_files "$root/usr"
     check_running "$root/usr"
     ;;
