@@ -29,7 +29,8 @@ KelvaneAboutDlg::KelvaneAboutDlg(wxWindow* parent, wxWindowID id, const wxString
     m_bitmapEmblem = new wxStaticBitmap(this, wxID_ANY, GetAboutEmblemBitmap(), wxDefaultPosition,
                                         wxDefaultSize, 0, "staticBitmap");
     titleRow->Add(m_bitmapEmblem, 0, wxALL, 5);
-    m_labelTitle = MakeCentredLabel(this, _("Kelvane 1.1"));
+    // The version comes from the build (the project's version), like the package's.
+    m_labelTitle = MakeCentredLabel(this, _("Kelvane") + " " + KELVANE_VERSION);
     m_labelTitle->SetFont(wxFont(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD,
                                  false, wxEmptyString));
     titleRow->Add(m_labelTitle, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Kelvane and starts it on the simulated middleware's demonstration card.
-# Without a display it runs on a private Xvfb display and writes a screenshot instead.
+# Without a display it runs on a private Xvfb display, connects to the card and writes
+# screenshots of the window before and after, saying where.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/demo"
@@ -31,7 +32,7 @@ stop_demo() {
 window=$(wait_window "$app" "Orvanta Kelvane") || { echo "Kelvane showed no window" >&2; stop_demo; exit 1; }
 welcome_look=$(wait_settled_look "$window") || { echo "Kelvane's window did not settle" >&2; stop_demo; exit 1; }
 welcome="$build/kelvane-welcome.png"
-import -window root "$welcome"
+import -window "$window" "$welcome"
 # Connect to the demonstration card: the Connect button has the focus.
 xdotool windowfocus --sync "$window" key space
 # The reading ends with the signature application's certificate parsed.
@@ -39,7 +40,7 @@ both_applications_read() { [ "$(grep -c ': Parsing OK$' "$log" 2>/dev/null || tr
 wait_until both_applications_read || echo "The demonstration card was not read" >&2
 wait_settled_look "$window" "$welcome_look" >/dev/null || echo "The window did not change" >&2
 card="$build/kelvane-certificates.png"
-import -window root "$card"
+import -window "$window" "$card"
 echo "No display: Kelvane ran on Xvfb display $DISPLAY."
 echo "Screenshots: $welcome (start) and $card (after connecting to the demonstration card)"
 stop_demo

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Kelvane with sanitizers and runs every test headless,
-# on a private Xvfb display.
+# Installs what is missing, builds Kelvane with sanitizers and its Debian package, and runs
+# every test headless, on a private Xvfb display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"
@@ -8,6 +8,8 @@ build="$root/build/test"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
+# The package is checked as a card holder gets it: a Release build of its own.
+"$root/scripts/package.sh" >/dev/null
 
 # A test that cannot run here skips; under CI that is a failure, and the project's own test
 # command counts as CI, so that a skip never passes for a success.

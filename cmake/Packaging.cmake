@@ -1,0 +1,34 @@
+# The Debian package of what cmake/Install.cmake lays out: `cpack -G DEB` in a Release build.
+# It holds the program only; the demonstration executable, the simulated middleware and the
+# tests have no install rules and so stay out. The card middleware itself comes from its
+# maker, so the package depends on nothing of it; its dependencies are worked out from the
+# libraries the executable links.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "kelvane")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "The Kelvane developers")
+set(CPACK_PACKAGE_CONTACT "The Kelvane developers <kelvane@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Certificates and PINs of a national eID card")
+# Lines of the long description, wrapped for the package managers' screens.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Kelvane is a desktop utility for the holder of a national eID smart card.
+It shows the holder's authentication, signature and ciphering certificates,
+exports them, changes and unblocks PIN1 and PIN2 and remembers a preferred
+card reader, in English or Latvian.
+It reaches the card only through the card middleware's PKCS#11 module, which
+it opens at @KELVANE_PKCS11_MODULE_PATH@.
+Install the middleware to use a card.]=])
+string(CONFIGURE "${CPACK_PACKAGE_DESCRIPTION}" CPACK_PACKAGE_DESCRIPTION @ONLY)
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kelvane.example/")
+# The icon theme of the menu entry, the opener of help pages and documents, and the service
+# through which a middleware reaches the card readers: all in Debian.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, xdg-utils, pcscd")
+
+include(CPack)
