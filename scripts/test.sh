@@ -8,6 +8,10 @@ build="$root/build/test"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
+# The fuzz targets: clang's libFuzzer, in a build of their own with only the certificate code.
+CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$root/build/fuzz" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build/fuzz" -j"$(nproc)"
 
 # A test that cannot run here skips; under CI that is a failure, and the project's own test
 # command counts as CI, so that a skip never passes for a success.
@@ -17,3 +21,4 @@ export CI=${CI:-true}
 source "$root/scripts/xvfb.sh"
 start_xvfb
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+ctest --test-dir "$root/build/fuzz" --output-on-failure
