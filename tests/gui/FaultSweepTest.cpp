@@ -108,8 +108,8 @@ protected:
                 {sim_reader_first_slot(1), kOtherReader}};
     }
 
-    // A fresh card, the window connected to it, the holder's keypad entry queued, the
-    // journal and the log from here on.
+    // A fresh card, the window connected to it (not connected, for the connect flow), the
+    // holder's keypad entry queued, the journal and the log from here on.
     void PrepareRun()
     {
         if (Flow().kind == FlowKind::Connect) {
