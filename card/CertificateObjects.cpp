@@ -1,5 +1,7 @@
 #include "card/CertificateObjects.h"
 
+#include "card/ModuleLoopBounds.h"
+
 #include <limits>
 
 namespace {
@@ -27,7 +29,9 @@ std::vector<CK_OBJECT_HANDLE> FindCertificateObjects(CK_FUNCTION_LIST_PTR module
     if (module->C_FindObjectsInit(session, searchTemplate, 2) != CKR_OK)
         return handles;
 
-    for (;;) {
+    // A module that never ends the search gives no more than the bound; what it gave up to
+    // there is read like any other answer.
+    while (handles.size() < kMaxCertificateObjects) {
         CK_OBJECT_HANDLE handle = CK_INVALID_HANDLE;
         CK_ULONG count = 0;
         if (module->C_FindObjects(session, &handle, 1, &count) != CKR_OK || count == 0)

@@ -7,7 +7,8 @@
 #include <p11-kit/pkcs11.h>
 
 // The handles of the session's certificate objects, in the order the token gives them. A
-// search that cannot start, or a failing step, leaves what was found so far.
+// search that cannot start, or a failing step, leaves what was found so far; a search that
+// does not end stops at kMaxCertificateObjects handles.
 std::vector<CK_OBJECT_HANDLE> FindCertificateObjects(CK_FUNCTION_LIST_PTR module,
                                                      CK_SESSION_HANDLE session);
 

@@ -2,6 +2,7 @@
 // preferred-reader choice both start from this check.
 
 #include "card/Cryptoki.h"
+#include "card/ModuleLoopBounds.h"
 #include "card/Pkcs11Text.h"
 #include "gui/MyKelvaneFrame.h"
 
@@ -28,8 +29,12 @@ void MyKelvaneFrame::DropStaleConnection()
     module->C_GetSlotList(CK_FALSE, slots, &slotCount);
 
     // Any insertion or removal in the connected slot since the last look means the card
-    // there may not be the one shown.
-    while (module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slots[0], nullptr) == CKR_OK) {
+    // there may not be the one shown. A module that never runs out of events is left after
+    // the bound, with the card checks below still to make.
+    for (CK_ULONG drained = 0;
+         drained < kMaxSlotEventsDrained &&
+         module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slots[0], nullptr) == CKR_OK;
+         ++drained) {
         if (slots[0] == m_connectedSlot)
             DropConnection();
     }

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils openssl
   dbus-daemon at-spi2-core python3-pyatspi
   clang-format
+  clang libclang-rt-dev
   librsvg2-bin fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream
 )

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Kelvane with sanitizers and its Debian package, and runs
-# every test headless, on a private Xvfb display.
+# Installs what is missing, builds Kelvane with sanitizers, its Debian package and the fuzz
+# targets, and runs every test headless, on a private Xvfb display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"
@@ -10,6 +10,10 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON >/de
 cmake --build "$build" -j"$(nproc)"
 # The package is checked as a card holder gets it: a Release build of its own.
 "$root/scripts/package.sh" >/dev/null
+# The fuzz targets: clang's libFuzzer, in a build of their own with only the certificate code.
+CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$root/build/fuzz" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build/fuzz" -j"$(nproc)"
 
 # A test that cannot run here skips; under CI that is a failure, and the project's own test
 # command counts as CI, so that a skip never passes for a success.
@@ -19,3 +23,4 @@ export CI=${CI:-true}
 source "$root/scripts/xvfb.sh"
 start_xvfb
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+ctest --test-dir "$root/build/fuzz" --output-on-failure

@@ -63,6 +63,14 @@ SIM_API int sim_force_null_function_list(unsigned long nth_call)
     });
 }
 
+SIM_API int sim_set_endless(CK_SLOT_ID slot, int objects)
+{
+    return Control([&](std::string&) {
+        Simulator::Instance().SetEndless(slot, objects != 0);
+        return true;
+    });
+}
+
 SIM_API int sim_force_count(const char* function, unsigned long nth_call, CK_ULONG count)
 {
     return Control([&](std::string& error) {

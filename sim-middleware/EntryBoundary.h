@@ -71,11 +71,13 @@ template <typename Body> CK_RV GuardedCall(FunctionId function, Body&& body) noe
     return GuardedCall(function, std::forward<Body>(body), AnswerForced);
 }
 
-// The PIN calls: their arguments are journalled whether or not the answer is forced, so that
-// a forced answer still shows which session, user and keypad entry the call was about. Only
-// the pointers are noted; a PIN's bytes are never read for the journal.
+// The PIN calls and the calls that end a session or a login: their arguments are journalled
+// whether or not the answer is forced, so that a forced answer still shows which session,
+// user and keypad entry the call was about, and a test can tell that a session the program
+// gave back, or a login it ended, was the one it had. Only the pointers are noted; a PIN's
+// bytes are never read for the journal.
 template <typename Describe, typename Body>
-CK_RV GuardedPinCall(FunctionId function, Describe&& describe, Body&& body) noexcept
+CK_RV GuardedDescribedCall(FunctionId function, Describe&& describe, Body&& body) noexcept
 {
     return GuardedCall(
         function,

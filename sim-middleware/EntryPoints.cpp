@@ -99,18 +99,16 @@ CK_RV EntryOpenSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_VOID_PTR, CK_NOTIFY,
 
 CK_RV EntryCloseSession(CK_SESSION_HANDLE session)
 {
-    return GuardedCall(FunctionId::CloseSession, [&](SimCallRecord& record) {
-        record.session = session;
-        return Module().CloseSession(session);
-    });
+    return GuardedDescribedCall(
+        FunctionId::CloseSession, [&](SimCallRecord& record) { record.session = session; },
+        [&] { return Module().CloseSession(session); });
 }
 
 CK_RV EntryCloseAllSessions(CK_SLOT_ID slot)
 {
-    return GuardedCall(FunctionId::CloseAllSessions, [&](SimCallRecord& record) {
-        record.slot = slot;
-        return Module().CloseAllSessions(slot);
-    });
+    return GuardedDescribedCall(
+        FunctionId::CloseAllSessions, [&](SimCallRecord& record) { record.slot = slot; },
+        [&] { return Module().CloseAllSessions(slot); });
 }
 
 CK_RV EntryGetSessionInfo(CK_SESSION_HANDLE session, CK_SESSION_INFO_PTR info)
@@ -130,16 +128,15 @@ CK_RV EntryLogin(CK_SESSION_HANDLE session, CK_USER_TYPE userType, CK_UTF8CHAR_P
         record.null_pins = pin == nullptr;
         record.pin_addresses[0] = pin;
     };
-    return GuardedPinCall(FunctionId::Login, describe,
-                          [&] { return Module().Login(session, userType, pin, pinLength); });
+    return GuardedDescribedCall(FunctionId::Login, describe,
+                                [&] { return Module().Login(session, userType, pin, pinLength); });
 }
 
 CK_RV EntryLogout(CK_SESSION_HANDLE session)
 {
-    return GuardedCall(FunctionId::Logout, [&](SimCallRecord& record) {
-        record.session = session;
-        return Module().Logout(session);
-    });
+    return GuardedDescribedCall(
+        FunctionId::Logout, [&](SimCallRecord& record) { record.session = session; },
+        [&] { return Module().Logout(session); });
 }
 
 CK_RV EntryInitPin(CK_SESSION_HANDLE session, CK_UTF8CHAR_PTR pin, CK_ULONG pinLength)
@@ -149,8 +146,8 @@ CK_RV EntryInitPin(CK_SESSION_HANDLE session, CK_UTF8CHAR_PTR pin, CK_ULONG pinL
         record.null_pins = pin == nullptr;
         record.pin_addresses[0] = pin;
     };
-    return GuardedPinCall(FunctionId::InitPIN, describe,
-                          [&] { return Module().InitPin(session, pin, pinLength); });
+    return GuardedDescribedCall(FunctionId::InitPIN, describe,
+                                [&] { return Module().InitPin(session, pin, pinLength); });
 }
 
 CK_RV EntrySetPin(CK_SESSION_HANDLE session, CK_UTF8CHAR_PTR oldPin, CK_ULONG oldLength,
@@ -162,7 +159,7 @@ CK_RV EntrySetPin(CK_SESSION_HANDLE session, CK_UTF8CHAR_PTR oldPin, CK_ULONG ol
         record.pin_addresses[0] = oldPin;
         record.pin_addresses[1] = newPin;
     };
-    return GuardedPinCall(FunctionId::SetPIN, describe, [&] {
+    return GuardedDescribedCall(FunctionId::SetPIN, describe, [&] {
         return Module().SetPin(session, oldPin, oldLength, newPin, newLength);
     });
 }

@@ -155,6 +155,13 @@ SIM_API int sim_force_null_function_list(unsigned long nth_call);
  * and writes no byte. Any other function is refused. */
 SIM_API int sim_force_count(const char* function, unsigned long nth_call, CK_ULONG count);
 
+/* A module that never says stop. While slot is not 0, every C_WaitForSlotEvent that finds
+ * no real event pending answers CKR_OK with an event in that slot. While objects is not 0,
+ * a C_FindObjects whose search has given all its objects gives the last of them again
+ * (CKR_OK, count 1) instead of a count of 0; a search that found nothing still ends. Each
+ * call replaces both settings; sim_reset ends them. */
+SIM_API int sim_set_endless(CK_SLOT_ID slot, int objects);
+
 /* ---- Journal ----------------------------------------------------------------------- */
 
 /* Fields a call does not have hold SIM_NOT_APPLICABLE. */

@@ -66,9 +66,18 @@ void Simulator::Reset()
     const Lock lock(m_mutex);
     DropAllSessions();
     m_slotEvents.clear();
+    m_endlessSlotEvents = 0;
+    m_endlessObjects = false;
     m_world.reset();
     m_initialized = false;
     WakeKeypadWaiters();
+}
+
+void Simulator::SetEndless(CK_SLOT_ID slotEvents, bool objects)
+{
+    const Lock lock(m_mutex);
+    m_endlessSlotEvents = slotEvents;
+    m_endlessObjects = objects;
 }
 
 bool Simulator::EnsureWorld(std::string& error)

@@ -67,6 +67,10 @@ public:
                                               std::string& error);
     // Whether a call waits for the holder on the reader's keypad right now.
     std::optional<bool> KeypadPrompting(std::size_t reader, std::string& error);
+    // A module that never says stop: while slot is not 0, C_WaitForSlotEvent reports an
+    // event in that slot whenever no real one is pending; while objects is true,
+    // C_FindObjects gives the last object of the search again once the real ones are out.
+    void SetEndless(CK_SLOT_ID slotEvents, bool objects);
     // Runs a change of readers, cards or PINs that touches no session.
     bool Edit(const std::function<bool(World&, std::string&)>& change, std::string& error);
 
@@ -143,6 +147,8 @@ private:
     std::map<CK_SESSION_HANDLE, Session> m_sessions;
     std::map<CK_SLOT_ID, LoginState> m_logins;
     std::deque<CK_SLOT_ID> m_slotEvents;
+    CK_SLOT_ID m_endlessSlotEvents = 0;
+    bool m_endlessObjects = false;
     // Slots whose reader is prompting for a PIN, one entry per waiting call.
     std::multiset<CK_SLOT_ID> m_promptingSlots;
     // Handles of each kind start far apart and far from slot ids, so a slot id, an object

@@ -73,6 +73,11 @@ CK_RV Simulator::FindObjects(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE_PTR obje
         return CKR_OPERATION_NOT_INITIALIZED;
     }
     const std::size_t left = session.found.size() - session.nextFound;
+    if (left == 0 && m_endlessObjects && !session.found.empty() && maxObjects > 0) {
+        objects[0] = session.found.back();
+        *count = 1;
+        return CKR_OK;
+    }
     const std::size_t given = std::min<std::size_t>(left, maxObjects);
     std::copy_n(session.found.begin() + static_cast<std::ptrdiff_t>(session.nextFound), given,
                 objects);

@@ -166,6 +166,10 @@ CK_RV Simulator::WaitForSlotEvent(CK_FLAGS flags, CK_SLOT_ID_PTR slot, CK_VOID_P
         return CKR_FUNCTION_NOT_SUPPORTED;
     }
     if (m_slotEvents.empty()) {
+        if (m_endlessSlotEvents != 0) {
+            *slot = m_endlessSlotEvents;
+            return CKR_OK;
+        }
         return CKR_NO_EVENT;
     }
     *slot = m_slotEvents.front();

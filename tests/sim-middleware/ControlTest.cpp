@@ -229,6 +229,31 @@ TEST_F(ControlTest, JournalRecordsPinCallsWithoutThePins)
     EXPECT_EQ(journal[2].null_pins, -1);
 }
 
+TEST_F(ControlTest, ForcedEndsOfSessionsAndLoginsStillNameTheirSessionOrSlot)
+{
+    const CK_SESSION_HANDLE session = OpenSession(1, false);
+    ASSERT_EQ(Login(session, CKU_USER, "1234"), CKR_OK);
+    sim_journal_clear();
+    ASSERT_EQ(sim_force_result("C_Logout", 1, CKR_GENERAL_ERROR), 0);
+    ASSERT_EQ(sim_force_result("C_CloseSession", 1, CKR_DEVICE_REMOVED), 0);
+    ASSERT_EQ(sim_force_result("C_CloseAllSessions", 1, CKR_TOKEN_NOT_PRESENT), 0);
+    EXPECT_EQ(m_p11->C_Logout(session), CKR_GENERAL_ERROR);
+    EXPECT_EQ(m_p11->C_CloseSession(session), CKR_DEVICE_REMOVED);
+    EXPECT_EQ(m_p11->C_CloseAllSessions(1), CKR_TOKEN_NOT_PRESENT);
+
+    const auto journal = Journal();
+    ASSERT_EQ(journal.size(), 3u);
+    for (const SimCallRecord& record : journal)
+        EXPECT_EQ(record.forced, 1) << record.function;
+    EXPECT_EQ(journal[0].session, session);
+    EXPECT_EQ(journal[1].session, session);
+    EXPECT_EQ(journal[2].slot, 1u);
+    // Forced, they did nothing: the login and the session are still there.
+    CK_SESSION_INFO info{};
+    ASSERT_EQ(m_p11->C_GetSessionInfo(session, &info), CKR_OK);
+    EXPECT_EQ(info.state, static_cast<CK_STATE>(CKS_RO_USER_FUNCTIONS));
+}
+
 TEST_F(ControlTest, JournalRecordsSlotListsAndEvents)
 {
     ASSERT_EQ(sim_remove_card(0), 0);

@@ -240,6 +240,7 @@ TEST(SimModuleExports, OnlyTheEntryPointAndTheControlFunctionsAreVisible)
         "sim_remove_card",
         "sim_remove_card_at_call",
         "sim_reset",
+        "sim_set_endless",
         "sim_set_keypad_delay",
         "sim_set_pin",
     };

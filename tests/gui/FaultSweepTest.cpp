@@ -1,0 +1,286 @@
+// Every module call of a card flow made to fail in turn. The flow's successful run is recorded
+// first; then, for each of its calls, the flow runs again on a fresh card with that one call
+// answering the return value under test. Each run must end (no hang, no crash), close every
+// session it opened, log out of every login, and show exactly the boxes and log lines that the
+// flow promises for that failure, with the window connected or not as it should be. One test
+// per flow and return value; a failure names the call.
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/combobox.h>
+
+#include "CaseName.h"
+#include "DialogInput.h"
+#include "FaultSweepExpectations.h"
+#include "HolderCertificates.h"
+#include "MainWindowAccess.h"
+#include "ModuleCallRules.h"
+#include "PinFlowFixture.h"
+#include "gui/KelvaneFrame.h"
+#include "gui/MyReaderSelectionDlg.h"
+
+namespace fault_sweep {
+namespace {
+
+using pin_flow::Expect;
+using pin_flow::Expectation;
+using pin_flow::Operation;
+using pin_flow::WithDialogs;
+
+const char kOtherReader[] = "Norvik Mono Reader 01 00";
+
+struct SweepCase
+{
+    const char* name;
+    FlowDescription flow;
+    CK_RV rv;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string CallText(const FailingCall& call)
+{
+    return call.function + " #" + std::to_string(call.occurrence + 1) +
+           (call.onWorker ? " on the pinpad worker" : "");
+}
+
+std::vector<std::string> ComboEntries(wxWindow& dialog)
+{
+    std::vector<std::string> entries;
+    for (wxWindow* child : dialog.GetChildren())
+        if (auto* choice = dynamic_cast<wxComboBox*>(child))
+            for (unsigned int entry = 0; entry < choice->GetCount(); ++entry)
+                entries.push_back(choice->GetString(entry).utf8_string());
+    return entries;
+}
+
+Expectation BoxExpectation(const Box& box)
+{
+    const wxString text = wxString::FromUTF8(box.text);
+    switch (box.kind) {
+    case Box::Kind::Error:
+        return Expect(ExpectError(text));
+    case Box::Kind::Warning:
+        return Expect(ExpectWarning(text));
+    case Box::Kind::Information:
+        break;
+    }
+    return Expect(ExpectInformation(text));
+}
+
+class FaultSweepTest : public pin_flow::PinFlowTest, public ::testing::WithParamInterface<SweepCase>
+{
+protected:
+    const FlowDescription& Flow() const { return GetParam().flow; }
+    bool IsPinFlow() const
+    {
+        return Flow().kind == FlowKind::ChangePin || Flow().kind == FlowKind::UnblockPin;
+    }
+    Operation PinOperation() const
+    {
+        return Flow().kind == FlowKind::ChangePin ? Operation::Change : Operation::Unblock;
+    }
+
+    // The card of the holder in a reader with or without a keypad; for the reader flows a
+    // second reader, of one slot and without a card, follows.
+    std::string State() const
+    {
+        std::string state = ReaderStateText(pin_flow::kReaderName, HolderCardText(), Flow().pinPad);
+        if (!IsPinFlow())
+            state += "[reader]\nname = " + std::string(kOtherReader) + "\nslots = 1\n";
+        return state;
+    }
+
+    std::vector<SlotName> Slots() const
+    {
+        const CK_SLOT_ID first = sim_reader_first_slot(0);
+        return {{first, pin_flow::kReaderName},
+                {first + 1, pin_flow::kReaderName},
+                {sim_reader_first_slot(1), kOtherReader}};
+    }
+
+    // A fresh card, the window connected to it (not connected, for the connect flow), the
+    // holder's keypad entry queued, the journal and the log from here on.
+    void PrepareRun()
+    {
+        if (Flow().kind == FlowKind::Connect) {
+            Disconnect();
+            LoadSimState(State());
+        } else {
+            LoadSimState(State());
+            if (MainWindowTestAccess().ConnectedSlot() == 0)
+                WithDialogs([] { MainWindowTestAccess().ClickConnect(); }, {});
+            ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), 0u);
+        }
+        if (IsPinFlow() && Flow().pinPad)
+            QueueKeypad(PinOperation(), CurrentSecret(), NewPin());
+        sim_journal_clear();
+        MarkLog();
+    }
+
+    // The card taken out and the window told so at the next connect, as the holder would.
+    void Disconnect()
+    {
+        if (MainWindowTestAccess().ConnectedSlot() == 0)
+            return;
+        ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
+        WithDialogs([] { MainWindowTestAccess().ClickConnect(); },
+                    {Expect(ExpectWarning("No smart card detected on your machine"))});
+        ASSERT_EQ(MainWindowTestAccess().ConnectedSlot(), 0u);
+    }
+
+    const char* CurrentSecret() const
+    {
+        if (PinOperation() == Operation::Unblock)
+            return pin_flow::kPuk;
+        return Flow().isPin2 ? pin_flow::kPin2 : pin_flow::kPin1;
+    }
+    const char* NewPin() const { return Flow().isPin2 ? "654321" : "4321"; }
+
+    // Runs the flow, expecting the dialogs the outcome names; what the reader dialog
+    // offered goes to *entries.
+    void RunFlow(const Outcome& expected, std::vector<std::string>* entries)
+    {
+        std::vector<Expectation> dialogs;
+        if (IsPinFlow()) {
+            if (expected.dialog == PinDialog::Keyboard)
+                dialogs.push_back(
+                    pin_flow::TypeAndConfirm(PinOperation(), CurrentSecret(), NewPin()));
+            else if (expected.dialog == PinDialog::PinPad)
+                dialogs.push_back(pin_flow::PinPadEndingAtOnce(PinOperation()));
+            for (const Box& box : expected.boxes)
+                dialogs.push_back(BoxExpectation(box));
+            WithDialogs([&] { Start(PinOperation(), Flow().isPin2); }, dialogs);
+            return;
+        }
+        for (const Box& box : expected.boxes)
+            dialogs.push_back(BoxExpectation(box));
+        if (Flow().kind == FlowKind::Connect) {
+            WithDialogs([] { MainWindowTestAccess().ClickConnect(); }, dialogs);
+            return;
+        }
+        if (!expected.readerEntries.empty())
+            dialogs.push_back(Expect(
+                RunModal<MyReaderSelectionDlg>().Then([entries](MyReaderSelectionDlg& dialog) {
+                    *entries = ComboEntries(dialog);
+                    PressButton(*StandardButton(dialog, wxID_CANCEL));
+                })));
+        WithDialogs([] { MainWindowTestAccess().ChooseMenu(ID_MENU_CARD_READER); }, dialogs);
+    }
+
+    // What the holder and a peer see after a run: the log, the window, the reader list, and
+    // the module's rules.
+    void CheckRun(const Outcome& expected, const std::vector<std::string>& entries)
+    {
+        EXPECT_EQ(NewLogMessages(), expected.log);
+        EXPECT_EQ(MainWindowTestAccess().ConnectedSlot() != 0, expected.connected);
+        EXPECT_EQ(entries, expected.readerEntries);
+        const std::vector<SimCallRecord> journal = Journal();
+        EXPECT_EQ(SessionsLeftOpen(journal), std::vector<std::string>{});
+        EXPECT_EQ(LoginsNotLoggedOut(journal), std::vector<std::string>{});
+    }
+
+    // The calls of the successful run, each with its place among the calls of its function.
+    std::vector<FailingCall> RecordSuccessfulRun()
+    {
+        PrepareRun();
+        const Outcome expected = ExpectedOutcome(Flow(), FailingCall{"none"}, CKR_OK, Slots());
+        std::vector<std::string> entries;
+        RunFlow(expected, &entries);
+        CheckRun(expected, entries);
+
+        std::vector<FailingCall> calls;
+        const unsigned long mainThread = sim_current_thread_id();
+        for (const SimCallRecord& record : Journal()) {
+            const std::string function = record.function;
+            const auto before =
+                std::count_if(calls.begin(), calls.end(),
+                              [&](const FailingCall& c) { return c.function == function; });
+            calls.push_back(
+                {function, static_cast<int>(before), record.thread_id != mainThread, record.slot});
+        }
+        return calls;
+    }
+};
+
+TEST_P(FaultSweepTest, EachCallOfTheFlowFailingInTurn)
+{
+    ConnectTo(State());
+    const std::vector<FailingCall> calls = RecordSuccessfulRun();
+    ASSERT_FALSE(calls.empty());
+    ASSERT_FALSE(HasFailure()) << "the successful run went wrong";
+
+    for (std::size_t index = 0; index < calls.size(); ++index) {
+        const FailingCall& failing = calls[index];
+        SCOPED_TRACE("call " + std::to_string(index + 1) + " of the run, " + CallText(failing) +
+                     ", answering " + ReturnValueText(GetParam().rv));
+        PrepareRun();
+        ASSERT_EQ(sim_force_result(failing.function.c_str(), failing.occurrence + 1, GetParam().rv),
+                  0)
+            << sim_last_error();
+        const Outcome expected = ExpectedOutcome(Flow(), failing, GetParam().rv, Slots());
+
+        std::vector<std::string> entries;
+        RunFlow(expected, &entries);
+
+        CheckRun(expected, entries);
+        // The run reached the call and the module answered it as told.
+        const std::vector<SimCallRecord> journal = Journal();
+        ASSERT_GT(journal.size(), index);
+        EXPECT_EQ(journal[index].function, failing.function);
+        EXPECT_EQ(journal[index].forced, 1);
+        if (HasFailure())
+            break;
+    }
+}
+
+constexpr CK_RV kFailures[] = {CKR_GENERAL_ERROR, CKR_DEVICE_REMOVED, CKR_SESSION_HANDLE_INVALID,
+                               CKR_TOKEN_NOT_PRESENT};
+
+struct NamedFlow
+{
+    const char* name;
+    FlowDescription flow;
+};
+
+const NamedFlow kFlows[] = {
+    {"ChangePin1Keyboard", {FlowKind::ChangePin, false, false}},
+    {"ChangePin2Keyboard", {FlowKind::ChangePin, true, false}},
+    {"ChangePin1PinPad", {FlowKind::ChangePin, false, true}},
+    {"ChangePin2PinPad", {FlowKind::ChangePin, true, true}},
+    {"UnblockPin1Keyboard", {FlowKind::UnblockPin, false, false}},
+    {"UnblockPin2Keyboard", {FlowKind::UnblockPin, true, false}},
+    {"UnblockPin1PinPad", {FlowKind::UnblockPin, false, true}},
+    {"UnblockPin2PinPad", {FlowKind::UnblockPin, true, true}},
+    {"ReaderSelection", {FlowKind::ReaderSelection}},
+    {"Connect", {FlowKind::Connect}},
+};
+
+std::vector<SweepCase> AllCases()
+{
+    // The names live as long as the test program: Google Test keeps the parameters.
+    static std::vector<std::string> names;
+    std::vector<SweepCase> cases;
+    for (const NamedFlow& flow : kFlows)
+        for (CK_RV rv : kFailures)
+            names.push_back(std::string(flow.name) + ReturnValueText(rv).substr(4));
+    std::size_t name = 0;
+    for (const NamedFlow& flow : kFlows)
+        for (CK_RV rv : kFailures)
+            cases.push_back({names[name++].c_str(), flow.flow, rv});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Flows, FaultSweepTest, ::testing::ValuesIn(AllCases()), NameOfCase());
+
+} // namespace
+} // namespace fault_sweep
