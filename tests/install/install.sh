@@ -76,7 +76,7 @@ check_running() { # prefix
 
     new_home home
     start_latvian "$command" "$home"
-    tree=$("$ATSPI_TREE" kelvane --until "push button [Savienoties ar karšu lasītāju]") ||
+    tree=$("$ATSPI_TREE" kelvane --until "push button [Pieslēgties karšu lasītājam]") ||
         fail "the window shows no Latvian Connect button"
     grep -qxF "menu [Palīdzība]" <(sed 's/^ *//' <<<"$tree") || fail "the window has no Latvian Help menu"
     # Start-up runs the desktop settings tool twice; the help page is opened after those.
