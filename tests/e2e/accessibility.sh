@@ -3,15 +3,10 @@
 # session: after connecting to the demonstration card, every field of the three certificate
 # pages carries the name of its label and the right value; every field and button of the PIN
 # dialog has a name; in Latvian the names are Latvian.
-if [ -z "${KELVANE_E2E_SESSION_BUS:-}" ]; then
-    exec env KELVANE_E2E_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
-fi
+source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
-ATSPI_TREE="$(dirname "$0")/atspi_tree.py"
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-BUS_LAUNCHER=$!
-trap 'kill "$BUS_LAUNCHER" 2>/dev/null; remove_homes' EXIT
+start_accessibility_bus
 PROGRAM=$(basename "$KELVANE")
 
 # The accessibility tree, without indentation, once it shows the line.

@@ -3,15 +3,10 @@
 # its Latvian window, and Settings > Language > English, chosen from the keyboard, rebuilds
 # it in English where it was. The window's words are read as assistive technologies read
 # them, through the accessibility bus of a private session.
-if [ -z "${KELVANE_E2E_SESSION_BUS:-}" ]; then
-    exec env KELVANE_E2E_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
-fi
+source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
-ATSPI_TREE="$(dirname "$0")/atspi_tree.py"
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-BUS_LAUNCHER=$!
-trap 'kill "$BUS_LAUNCHER" 2>/dev/null; remove_homes' EXIT
+start_accessibility_bus
 PROGRAM=$(basename "$KELVANE")
 
 # The accessibility tree of the program once it shows the line; fails the test otherwise.

@@ -7,19 +7,14 @@
 # the accessibility bus (the catalogs were found), its Help button opens the Latvian help page
 # beside the real executable, and Connect, with no middleware installed, reports that the
 # module could not be loaded.
-if [ -z "${KELVANE_E2E_SESSION_BUS:-}" ]; then
-    exec env KELVANE_E2E_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
-fi
+source "$(dirname "$0")/../e2e/accessibility_bus.sh"
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$KELVANE
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
-ATSPI_TREE="$SOURCE/tests/e2e/atspi_tree.py"
 : "${KELVANE_VERSION:?the version of the project}" "${KELVANE_MODULE_PATH:?the module path of the build}"
 APP_ID=org.example.Kelvane
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-BUS_LAUNCHER=$!
-trap 'kill "$BUS_LAUNCHER" 2>/dev/null; remove_homes' EXIT
+start_accessibility_bus
 
 # Every file and link the install may hold, relative to its prefix: the program folder with
 # what the program finds beside it, the command, and the desktop integration.
