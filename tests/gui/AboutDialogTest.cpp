@@ -22,6 +22,7 @@
 #include "DialogTesting.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
+#include "ProgramsAfterStartUp.h"
 #include "RealModalLoop.h"
 #include "gui/MyKelvaneAboutDlg.h"
 #include "gui/images/Images.h"
@@ -69,21 +70,13 @@ GtkWidget* InnermostDialogWidget()
     return dialog ? dialog->GetHandle() : nullptr;
 }
 
-std::string ExecutableFolder()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-class AboutDialogTest : public KelvaneAppTest
+class AboutDialogTest : public ProgramsAfterStartUpTest
 {
 protected:
     void SetUp() override
     {
-        KelvaneAppTest::SetUp();
-        if (!SettingsText().empty())
-            WriteSettingsFile(SettingsText());
-        ASSERT_TRUE(StartKelvane());
-        m_startUpCalls = Programs().WaitForCalls(2).size();
+        ProgramsAfterStartUpTest::SetUp();
+        StartWithSettings(SettingsText());
     }
 
     // What the settings file holds before the start; nothing by default.
@@ -98,17 +91,6 @@ protected:
                           PressButton(*StandardButton(dialog, wxID_OK));
                       }));
     }
-
-    // The calls since start-up, once there are `count` of them and nothing else was started.
-    std::vector<ProgramCall> CallsSinceStartUp(std::size_t count)
-    {
-        std::vector<ProgramCall> calls = Programs().WaitForCallsAndNoMore(m_startUpCalls + count);
-        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(m_startUpCalls));
-        return calls;
-    }
-
-private:
-    std::size_t m_startUpCalls = 0;
 };
 
 TEST_F(AboutDialogTest, ShowsTheProgramItsVersionAndItsLinksInEnglish)

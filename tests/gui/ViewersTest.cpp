@@ -15,39 +15,16 @@
 #include "CaseName.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
+#include "ProgramsAfterStartUp.h"
 #include "app/Viewers.h"
 #include "gui/KelvaneFrame.h"
 
 namespace {
 
-// The folder of this test executable, found apart from the program's own way of finding it.
-std::string ExecutableFolder()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-class ViewersTest : public KelvaneAppTest
+class ViewersTest : public ProgramsAfterStartUpTest
 {
 protected:
-    void Start(const std::string& settings = "")
-    {
-        if (!settings.empty())
-            WriteSettingsFile(settings);
-        ASSERT_TRUE(StartKelvane());
-        // Start-up runs the desktop settings tool twice; the tests look at the calls after it.
-        m_startUpCalls = Programs().WaitForCalls(2).size();
-    }
-
-    // The calls since start-up, once there are `count` of them and nothing else was started.
-    std::vector<ProgramCall> CallsSinceStartUp(std::size_t count)
-    {
-        std::vector<ProgramCall> calls = Programs().WaitForCallsAndNoMore(m_startUpCalls + count);
-        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(m_startUpCalls));
-        return calls;
-    }
-
-private:
-    std::size_t m_startUpCalls = 0;
+    void Start(const std::string& settings = "") { StartWithSettings(settings); }
 };
 
 struct HelpCase
