@@ -1,8 +1,6 @@
 // Finding the card to read: keeping a connection that still stands, choosing a slot by the
 // preferred reader or the single card present, and reading it.
 
-#include <algorithm>
-#include <memory>
 #include <span>
 
 #include <wx/log.h>
@@ -11,7 +9,7 @@
 #include "card/Cryptoki.h"
 #include "card/Pkcs11Text.h"
 #include "card/ReturnValueNames.h"
-#include "card/SlotListAllocation.h"
+#include "card/SlotList.h"
 #include "gui/MyKelvaneFrame.h"
 
 namespace {
@@ -58,32 +56,18 @@ void MyKelvaneFrame::ProcessCardReading()
 
     wxLogMessage("Reading the content of a smart card");
 
-    CK_ULONG slotCount = 0;
-    CK_RV rv = module->C_GetSlotList(CK_TRUE, nullptr, &slotCount);
-    if (rv != CKR_OK) {
-        ReportSlotListFailure(rv);
+    // A count that no memory can hold is told like any other failure to list the cards,
+    // never thrown out of the event handler.
+    const SlotList slotList = ListSlots(module, CK_TRUE);
+    if (slotList.result != CKR_OK) {
+        ReportSlotListFailure(slotList.result);
         return;
     }
-    if (slotCount == 0) {
+    if (slotList.counted == 0) {
         ReportNoSmartCard();
         return;
     }
-
-    // The count is the module's word; one that no memory can hold is told like any other
-    // failure to list the cards, never thrown out of the event handler.
-    std::unique_ptr<CK_SLOT_ID[]> slots = AllocateSlotList(slotCount);
-    if (!slots) {
-        ReportSlotListFailure(CKR_HOST_MEMORY);
-        return;
-    }
-    const CK_ULONG listSize = slotCount;
-    rv = module->C_GetSlotList(CK_TRUE, slots.get(), &slotCount);
-    if (rv != CKR_OK) {
-        ReportSlotListFailure(rv);
-        return;
-    }
-    // A card may have gone between the two calls; never read past what was listed.
-    const std::span<const CK_SLOT_ID> listed(slots.get(), std::min(slotCount, listSize));
+    const std::span<const CK_SLOT_ID> listed = slotList.Slots();
 
     CK_SLOT_ID chosenSlot = 0;
     if (!m_preferredReader.empty()) {

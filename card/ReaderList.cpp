@@ -1,11 +1,7 @@
 #include "card/ReaderList.h"
 
-#include <algorithm>
-#include <memory>
-#include <span>
-
 #include "card/Pkcs11Text.h"
-#include "card/SlotListAllocation.h"
+#include "card/SlotList.h"
 
 namespace {
 
@@ -18,19 +14,11 @@ std::vector<wxString> ListReaderNames(CK_FUNCTION_LIST_PTR module)
 {
     std::vector<wxString> names;
 
-    CK_ULONG slotCount = 0;
-    if (module->C_GetSlotList(CK_FALSE, nullptr, &slotCount) != CKR_OK || slotCount == 0)
+    const SlotList slotList = ListSlots(module, CK_FALSE);
+    if (slotList.result != CKR_OK)
         return names;
-    std::unique_ptr<CK_SLOT_ID[]> slots = AllocateSlotList(slotCount);
-    if (!slots)
-        return names;
-    const CK_ULONG listSize = slotCount;
-    if (module->C_GetSlotList(CK_FALSE, slots.get(), &slotCount) != CKR_OK)
-        return names;
-    // A reader may have gone between the two calls; never read past what was listed.
-    const std::span<const CK_SLOT_ID> listed(slots.get(), std::min(slotCount, listSize));
 
-    for (CK_SLOT_ID slot : listed) {
+    for (CK_SLOT_ID slot : slotList.Slots()) {
         CK_SLOT_INFO info{};
         if (module->C_GetSlotInfo(slot, &info) != CKR_OK)
             continue;
