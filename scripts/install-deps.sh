@@ -11,6 +11,7 @@ packages=(
   dbus-daemon at-spi2-core python3-pyatspi
   clang-format
   clang libclang-rt-dev
+  valgrind
   librsvg2-bin fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream
 )

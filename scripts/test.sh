@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kelvane with sanitizers, its Debian package and the fuzz
-# targets, and runs every test headless, on a private Xvfb display.
+# targets, and runs every test headless, on a private Xvfb display; then the card and PIN
+# flows once more under valgrind's memcheck, in a build without the sanitizers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"
@@ -24,3 +25,4 @@ source "$root/scripts/xvfb.sh"
 start_xvfb
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 ctest --test-dir "$root/build/fuzz" --output-on-failure
+"$root/scripts/memcheck.sh"

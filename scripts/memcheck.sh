@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs the in-process tests of the card and PIN flows under valgrind's memcheck, in a build
+# of their own without the sanitizers (build/memcheck), and fails on any invalid access and
+# on any block the program leaves definitely lost. The toolkit's own one-time allocations are
+# suppressed by tests/valgrind/toolkit.supp, each with its reason.
+#   scripts/memcheck.sh [gtest filter]
+# Needs a display: the test command's Xvfb, or one of its own when DISPLAY is unset.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/memcheck"
+
+# Reading the card (first and second connect, discovery), every PIN change and unblock on the
+# keyboard and the pinpad with their outcomes, a card pulled out, and an export.
+flows='CardReadingTest.*:CardDiscoveryTest.*:PinChangeTest.*:PinUnblockTest.*:PinPadTest.*'
+flows+=':*/KeyboardOutcomeTest.*:*/PinPadOutcomeTest.*:PinSecretsTest.*:CardPulledOutTest.*'
+flows+=':CertificateExportTest.*'
+filter=${1:-$flows}
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target kelvane_gui_tests
+
+if [ -z "${DISPLAY:-}" ]; then
+  # shellcheck source=scripts/xvfb.sh
+  source "$root/scripts/xvfb.sh"
+  start_xvfb
+fi
+
+# GLib's slice allocator and GTK's accessibility bridge keep caches that memcheck would only
+# report as noise; the bridge is off in the tests anyway. The processes the tests fork to start
+# other programs are not Kelvane and are not checked.
+export G_SLICE=always-malloc G_DEBUG=gc-friendly NO_AT_BRIDGE=1
+valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
+  --show-leak-kinds=definite --errors-for-leak-kinds=definite \
+  --num-callers=30 --child-silent-after-fork=yes \
+  --suppressions="$root/tests/valgrind/toolkit.supp" \
+  "$build/bin/kelvane_gui_tests" --gtest_filter="$filter"
