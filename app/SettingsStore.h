@@ -1,0 +1,12 @@
+#pragma once
+
+#include <wx/string.h>
+
+class wxFileConfig;
+
+// The settings store of the application, on the user's settings file. A file that the store
+// could not write back as it found it (one that cannot be opened, that is no UTF-8 text or
+// holds NULs, or that is larger than a settings file ever grows) is left alone: the run works
+// on the defaults, in memory, and writes nothing. The store would otherwise replace the
+// user's file at exit by the little it understood of it.
+wxFileConfig* OpenSettingsStore(const wxString& appName, const wxString& vendorName);
