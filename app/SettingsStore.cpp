@@ -36,15 +36,35 @@ bool ReadSmallFile(const wxString& path, std::string& bytes)
     }
 }
 
+// A line of an entry without a name ("= value"): the store trips over it with an internal
+// check that the toolkit shows in a box of its own.
+bool HasEntryWithoutName(const std::string& bytes)
+{
+    std::size_t lineStart = 0;
+    while (lineStart < bytes.size()) {
+        const std::size_t text = bytes.find_first_not_of(" \t", lineStart);
+        if (text != std::string::npos && bytes[text] == '=')
+            return true;
+        const std::size_t lineEnd = bytes.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            break;
+        lineStart = lineEnd + 1;
+    }
+    return false;
+}
+
 bool IsKeepableText(const std::string& bytes)
 {
     if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr)
         return false;
     // The conversion from UTF-8 gives nothing for bytes that are no UTF-8.
-    return bytes.empty() || !wxString::FromUTF8(bytes.data(), bytes.size()).empty();
+    if (!bytes.empty() && wxString::FromUTF8(bytes.data(), bytes.size()).empty())
+        return false;
+    return !HasEntryWithoutName(bytes);
 }
 
-// True when there is no file yet, or one the store can read and write back unchanged.
+// True when there is no file yet, or one the store reads whole and without complaint; it
+// writes such a file back with the lines it does not understand left in place.
 bool IsKeepable(const wxString& path)
 {
     struct stat status = {};

@@ -114,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "ELF\x02\x01\x01\x00\x00\xFF\xFE\x00\x9C[]=\n\x01")},
         UnkeepableSettings{"Latin-1 text",
                            "[Languages]\nSelected=127\nPreferedReader=K\xF6nig Reader\n"},
+        UnkeepableSettings{"an entry without a name", "[Languages]\nSelected=127\n  = 1\n"},
         UnkeepableSettings{"an enormous line", "[Languages]\nSelected=127\nPreferedReader=" +
                                                    std::string(200 * 1024, 'x') + "\n"},
         UnkeepableSettings{"an enormous line without a line break",
@@ -289,12 +290,15 @@ TEST_P(LockLeftBehindTest, DoesNotStopTheStart)
     }
     ExpectConnectWorks();
 
+    const std::string lockName = fs::path(path).filename().string();
     if (lock.stale) {
-        // Kelvane holds the lock now: a second one would be refused.
+        // Kelvane holds the lock now: a second one is refused, and one after its exit is not.
         InstanceLockHolder secondKelvane;
-        EXPECT_FALSE(secondKelvane.Take(fs::path(path).filename().string()));
+        EXPECT_FALSE(secondKelvane.Take(lockName));
         ExitKelvane();
         EXPECT_FALSE(fs::exists(path));
+        InstanceLockHolder nextKelvane;
+        EXPECT_TRUE(nextKelvane.Take(lockName));
         return;
     }
     ExitKelvane();
