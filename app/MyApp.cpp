@@ -15,7 +15,10 @@
 #include <gtk/gtk.h>
 
 #include "app/LanguageCodes.h"
+#include "app/SettingsStore.h"
+#include "app/StaleInstanceLock.h"
 #include "card/Cryptoki.h"
+#include "card/PreferredReaderSetting.h"
 #include "gui/AccessibleNames.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/images/Images.h"
@@ -79,8 +82,7 @@ bool MyApp::OnInit()
     wxLog::EnableLogging(false);
     wxLog::SetComponentLevel("wx", wxLOG_FatalError);
 
-    m_config = new wxFileConfig(GetAppName(), "Orvanta", wxEmptyString, wxEmptyString,
-                                wxCONFIG_USE_LOCAL_FILE);
+    m_config = OpenSettingsStore(GetAppName(), "Orvanta");
     wxConfigBase::Set(m_config);
 
     m_locale = nullptr;
@@ -105,7 +107,7 @@ bool MyApp::OnInit()
     wxLogMessage("Kelvane started");
     wxLogMessage("Initial GUI language = %s", language::EnglishDescription(languageCode));
 
-    const wxString preferredReader = m_config->Read("PreferedReader", wxEmptyString);
+    const wxString preferredReader = ReadPreferredReader(*m_config);
     if (preferredReader.empty())
         wxLogMessage("No Prefered Reader");
     else
@@ -118,10 +120,13 @@ bool MyApp::OnInit()
 
 bool MyApp::AnotherInstanceIsRunning()
 {
+    const wxString lockName = GetAppName() + "-" + wxGetUserId();
+    RemoveStaleInstanceLock(wxFileName(wxGetHomeDir(), lockName).GetFullPath());
+
     m_instanceChecker = new wxSingleInstanceChecker;
     // A checker that cannot be set up (an unreadable lock file and the like) does not stop
     // the program: it runs as if it were alone.
-    if (!m_instanceChecker->Create(GetAppName() + "-" + wxGetUserId()))
+    if (!m_instanceChecker->Create(lockName))
         return false;
     return m_instanceChecker->IsAnotherRunning();
 }

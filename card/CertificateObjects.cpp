@@ -2,11 +2,14 @@
 
 #include "card/ModuleLoopBounds.h"
 
-#include <limits>
-
 namespace {
 
 constexpr std::size_t kCertificateBufferSize = 1024;
+
+// A holder's certificate takes one or two kilobytes, and a card's certificate file cannot grow
+// past some tens of kilobytes. A module that names a length far beyond that is not describing
+// a certificate; taking it at its word would have the program reserve whatever it names.
+constexpr CK_ULONG kMaxCertificateValueLength = 1024 * 1024;
 
 bool IsUsableLength(CK_RV rv, CK_ULONG length)
 {
@@ -51,9 +54,9 @@ bool ReadCertificateValue(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session
         return false;
 
     // The length is the module's word: one near the top of the range must not wrap the
-    // capacity round to a small buffer that the module would then overrun, and one that
-    // cannot be had is a value that cannot be read.
-    if (attribute.ulValueLen > std::numeric_limits<std::size_t>::max() - kCertificateBufferSize)
+    // capacity round to a small buffer that the module would then overrun, and one no card
+    // holds is a value that cannot be read.
+    if (attribute.ulValueLen > kMaxCertificateValueLength)
         return false;
     const std::size_t capacity = attribute.ulValueLen > kCertificateBufferSize
                                      ? attribute.ulValueLen + kCertificateBufferSize

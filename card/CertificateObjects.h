@@ -14,6 +14,7 @@ std::vector<CK_OBJECT_HANDLE> FindCertificateObjects(CK_FUNCTION_LIST_PTR module
 
 // Reads an object's value (CKA_VALUE), asking for its length first. The buffer is made with
 // room for 1024 bytes, or for the value and 1024 more when the value is longer, and its data
-// length is what the token returned. False when the token does not give the value.
+// length is what the token returned. False when the token does not give the value, or names
+// a length of more than a megabyte, which no card's certificate has.
 bool ReadCertificateValue(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session,
                           CK_OBJECT_HANDLE object, wxMemoryBuffer& value);

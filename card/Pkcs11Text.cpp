@@ -54,6 +54,12 @@ std::size_t DecodeCharacter(std::string_view bytes, char32_t& codePoint)
 
 } // namespace
 
+bool IsControlCharacter(wxUniChar character)
+{
+    const wxUint32 codePoint = character.GetValue();
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
 wxString DecodeUtf8Leniently(std::string_view bytes)
 {
     wxString text;
@@ -76,5 +82,11 @@ wxString FromPaddedUtf8(const CK_UTF8CHAR* field, std::size_t size)
 {
     while (size > 0 && (field[size - 1] == ' ' || field[size - 1] == '\0'))
         --size;
-    return DecodeUtf8Leniently(std::string_view(reinterpret_cast<const char*>(field), size));
+    wxString text =
+        DecodeUtf8Leniently(std::string_view(reinterpret_cast<const char*>(field), size));
+    for (auto character = text.begin(); character != text.end(); ++character) {
+        if (IsControlCharacter(*character))
+            *character = wxUniChar(kReplacementCharacter);
+    }
+    return text;
 }

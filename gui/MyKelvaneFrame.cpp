@@ -6,6 +6,7 @@
 #include "app/LanguageCodes.h"
 #include "app/MyApp.h"
 #include "app/Viewers.h"
+#include "card/PreferredReaderSetting.h"
 #include "gui/MyKelvaneAboutDlg.h"
 #include "gui/images/Images.h"
 
@@ -23,7 +24,7 @@ MyKelvaneFrame::MyKelvaneFrame(wxDynamicLibrary& libraryRef, CCryptoki*& cryptok
       m_signatureCertificate(kCertificateBufferSize), m_cipheringCertificate(kCertificateBufferSize)
 {
     m_statusBar->SetStatusText(_("Not connected"), 0);
-    m_preferredReader = m_config->Read("PreferedReader", wxEmptyString);
+    m_preferredReader = ReadPreferredReader(*m_config);
 
     long languageCode = 0;
     if (m_config->Read("Languages/Selected", &languageCode) && languageCode == language::kLatvian) {

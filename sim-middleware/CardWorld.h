@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct TokenObject
 {
     CK_OBJECT_HANDLE handle = 0;
     std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes;
+    // Attributes the module keeps to itself: their value is never given out, not even its
+    // length.
+    std::set<CK_ATTRIBUTE_TYPE> sensitive;
 
     bool IsPrivate() const;
 };

@@ -129,6 +129,9 @@ CK_RV Simulator::GetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE ob
         if (found == object->attributes.end()) {
             attribute.ulValueLen = CK_UNAVAILABLE_INFORMATION;
             result = CKR_ATTRIBUTE_TYPE_INVALID;
+        } else if (object->sensitive.count(attribute.type) != 0) {
+            attribute.ulValueLen = CK_UNAVAILABLE_INFORMATION;
+            result = CKR_ATTRIBUTE_SENSITIVE;
         } else if (attribute.pValue == nullptr) {
             attribute.ulValueLen = found->second.size();
         } else if (attribute.ulValueLen < found->second.size()) {

@@ -407,6 +407,9 @@ private:
             attributes[key == "private" ? CKA_PRIVATE : CKA_TOKEN] = BoolBytes(flag);
             return true;
         }
+        if (key == "sensitive") {
+            return SetSensitive(m_token->objects.back(), value, error);
+        }
         CK_ATTRIBUTE_TYPE type = 0;
         if (key == "id") {
             type = CKA_ID;
@@ -427,6 +430,22 @@ private:
             return false;
         }
         attributes[type] = std::move(*bytes);
+        return true;
+    }
+
+    // "value", or an attribute type as a number; repeatable.
+    static bool SetSensitive(TokenObject& object, std::string_view value, std::string& error)
+    {
+        if (value == "value") {
+            object.sensitive.insert(CKA_VALUE);
+            return true;
+        }
+        const auto number = ParseUnsigned(value);
+        if (!number) {
+            error = "sensitive takes value or an attribute type number";
+            return false;
+        }
+        object.sensitive.insert(static_cast<CK_ATTRIBUTE_TYPE>(*number));
         return true;
     }
 

@@ -375,6 +375,20 @@ TEST_F(CertificateParsingTest, AValueLongerThanTheBufferIsReadAndKeptWhole)
     EXPECT_EQ(calls[1].attribute_lengths[0], der.size());
 }
 
+TEST_F(CertificateParsingTest, AValueFarLargerThanATypicalOneIsReadShownAndKeptWhole)
+{
+    CertificateRequest large = Holder(Purpose::SmimeSigning, "Anna", "Ozola");
+    large.minimumSize = 600 * 1024;
+    Der der;
+    const CK_OBJECT_HANDLE handle = Put(large, &der);
+    ASSERT_GE(der.size(), 600u * 1024);
+
+    EXPECT_TRUE(Parse({handle}));
+
+    ExpectShown(CertificatePage::Signature,
+                {"Anna", "Ozola", "PNOLV-120389-10111", kIssuer, kValidFrom, kValidTo}, der);
+}
+
 TEST_F(CertificateParsingTest, AnUnreadableValueIsReportedAndTheOthersAreStillShown)
 {
     struct Case
@@ -420,6 +434,14 @@ TEST_F(CertificateParsingTest, AnUnreadableValueIsReportedAndTheOthersAreStillSh
              return Put(Holder(Purpose::SmimeSigning, "Juris", "Kalns"));
          },
          1},
+        {"length beyond any card's certificate",
+         [&] { return PutValue(Der(1024 * 1024 + 1, 0x30)); }, 1},
+        {"value length unavailable with CKR_OK",
+         [&] {
+             sim_force_count("C_GetAttributeValue", 4, CK_UNAVAILABLE_INFORMATION);
+             return Put(Holder(Purpose::SmimeSigning, "Juris", "Kalns"));
+         },
+         2},
         {"length too large to allocate",
          [&] {
              sim_force_count("C_GetAttributeValue", 3, CK_ULONG{1} << 50);

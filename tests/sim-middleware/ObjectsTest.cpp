@@ -141,6 +141,31 @@ TEST_F(ObjectsTest, TooSmallBufferAndUnknownTypeAreUnavailableWhileTheRestIsFill
     EXPECT_EQ(unknown.ulValueLen, CK_UNAVAILABLE_INFORMATION);
 }
 
+TEST_F(ObjectsTest, ASensitiveValueGivesNeitherItsLengthNorItsBytes)
+{
+    CK_OBJECT_HANDLE object = 0;
+    ASSERT_EQ(sim_add_object(1,
+                             "[object]\nclass = certificate\nlabel = Kept\nvalue = hex:3003\n"
+                             "sensitive = value\n",
+                             &object),
+              0)
+        << sim_last_error();
+
+    unsigned char buffer[16] = {};
+    CK_OBJECT_CLASS objectClass = 0;
+    for (void* value : {static_cast<void*>(nullptr), static_cast<void*>(buffer)}) {
+        CK_ATTRIBUTE attributes[] = {{CKA_VALUE, value, value ? sizeof buffer : 0},
+                                     {CKA_CLASS, &objectClass, sizeof objectClass}};
+        EXPECT_EQ(m_p11->C_GetAttributeValue(m_session, object, attributes, 2),
+                  CKR_ATTRIBUTE_SENSITIVE);
+        EXPECT_EQ(attributes[0].ulValueLen, CK_UNAVAILABLE_INFORMATION);
+        EXPECT_EQ(attributes[1].ulValueLen, sizeof objectClass);
+    }
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(objectClass, CKO_CERTIFICATE);
+    EXPECT_NE(sim_add_object(1, "[object]\nsensitive = secret\n", nullptr), 0);
+}
+
 TEST_F(ObjectsTest, CertificateObjectsDescribeThemselves)
 {
     const CK_OBJECT_HANDLE object = FindCertificates(m_session).front();

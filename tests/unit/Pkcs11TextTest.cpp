@@ -112,6 +112,50 @@ TEST(ReaderNameTest, ReadersWithUndecodableNamesKeepDifferentNames)
     EXPECT_EQ(first, ReaderName(SlotDescribedAs("Lesert \xE9 00 00")));
 }
 
+TEST(ReaderNameTest, ControlCharactersBecomeReplacementCharacters)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::vector<unsigned> expected;
+    };
+    const Case cases[] = {
+        {"line break", "A\nB", {'A', R, 'B'}},
+        {"carriage return and tab", "A\r\tB", {'A', R, R, 'B'}},
+        {"escape sequence", "\x1B[2JX", {R, '[', '2', 'J', 'X'}},
+        {"NUL inside the name", std::string("A\0B", 3), {'A', R, 'B'}},
+        {"DEL", "A\x7F", {'A', R}},
+        {"C1 control as UTF-8", "A\xC2\x85", {'A', R}},
+        // U+00A0 comes right after the C1 block and is an ordinary character.
+        {"NO-BREAK SPACE stays", "A\xC2\xA0", {'A', 0xA0}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(CodePoints(ReaderName(SlotDescribedAs(test.bytes))), test.expected);
+        EXPECT_EQ(CodePoints(ReaderName(SlotDescribedAs(test.bytes, '\0'))), test.expected);
+    }
+}
+
+TEST(ReaderNameTest, SixtyFourBytesWithoutPaddingAreTheWholeName)
+{
+    const std::string full = std::string(32, 'K') + std::string(32, 'z');
+    EXPECT_EQ(ReaderName(SlotDescribedAs(full)), wxString(full));
+}
+
+TEST(TokenLabelTest, ALineBreakInALabelCannotHideOrFakeTheSignatureSuffix)
+{
+    CK_TOKEN_INFO info{};
+    std::memset(info.label, ' ', sizeof info.label);
+    const std::string label = "Holder\n(Signature PIN)";
+    std::memcpy(info.label, label.data(), label.size());
+
+    // The suffix is still found; the break before it is no longer a break.
+    const wxString text = TokenLabel(info);
+    EXPECT_TRUE(text.EndsWith("(Signature PIN)"));
+    EXPECT_EQ(text.Find('\n'), wxNOT_FOUND);
+}
+
 TEST(TokenLabelTest, AnUndecodableLabelKeepsItsSignatureSuffix)
 {
     CK_TOKEN_INFO info{};

@@ -1,0 +1,329 @@
+// Files of the user's that are not as the program left them: a settings file it cannot keep,
+// a log that cannot be written, a home folder that cannot be written, a lock file left behind
+// or unreadable. Kelvane starts, works as far as it can, and leaves every file of the user's
+// as it found it.
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <wx/config.h>
+#include <wx/utils.h>
+
+#include "CaseName.h"
+#include "FileModesHonoured.h"
+#include "HolderCertificates.h"
+#include "InstanceLockHolder.h"
+#include "KelvaneAppTest.h"
+#include "MainWindowAccess.h"
+#include "SimulatedCard.h"
+#include "gui/MyKelvaneFrame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBanner(92, '*');
+const char kReader[] = "Kestrava Duo Reader 00 00";
+const std::vector<std::string> kDefaultStartLines = {
+    kBanner, "Kelvane started", "Initial GUI language = English (U.S.)", "No Prefered Reader"};
+
+// All the bytes of a literal, NULs included.
+template <std::size_t N> std::string BytesOf(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class BadFilesTest : public KelvaneAppTest
+{
+protected:
+    void SetUp() override
+    {
+        KelvaneAppTest::SetUp();
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("LANG", "en_US.UTF-8", 1);
+        LoadSimState(ReaderStateText(kReader, HolderCardText()));
+    }
+
+    MainWindowTestAccess WindowAccess() { return MainWindowTestAccess(Window()); }
+
+    // The card in the reader is read and shown: the program works.
+    void ExpectConnectWorks()
+    {
+        WindowAccess().ClickConnect();
+        EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+        EXPECT_EQ(WindowAccess().StatusText().utf8_string(),
+                  std::string("Connected to \"") + kReader + "\"");
+    }
+
+    std::string LockFilePath() const { return Home() + "/Kelvane-" + wxGetUserId().utf8_string(); }
+};
+
+// A settings file the program cannot write back as it found it: the run works on the
+// defaults and the file stays, byte for byte.
+struct UnkeepableSettings
+{
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const UnkeepableSettings& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnkeepableSettingsTest : public BadFilesTest,
+                               public ::testing::WithParamInterface<UnkeepableSettings>
+{
+};
+
+TEST_P(UnkeepableSettingsTest, RunsOnTheDefaultsAndLeavesTheFileAlone)
+{
+    WriteSettingsFile(GetParam().bytes);
+
+    ASSERT_TRUE(StartKelvane());
+    EXPECT_EQ(LogMessages(), kDefaultStartLines);
+    ExpectConnectWorks();
+    ExitKelvane();
+
+    EXPECT_TRUE(ReadSettingsFile() == GetParam().bytes) << "the settings file was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnkeepableSettingsTest,
+    ::testing::Values(
+        UnkeepableSettings{"binary garbage",
+                           BytesOf("\x7F"
+                                   "ELF\x02\x01\x01\x00\x00\xFF\xFE\x00\x9C[]=\n\x01")},
+        UnkeepableSettings{"Latin-1 text",
+                           "[Languages]\nSelected=127\nPreferedReader=K\xF6nig Reader\n"},
+        UnkeepableSettings{"an entry without a name", "[Languages]\nSelected=127\n  = 1\n"},
+        UnkeepableSettings{"an enormous line", "[Languages]\nSelected=127\nPreferedReader=" +
+                                                   std::string(200 * 1024, 'x') + "\n"},
+        UnkeepableSettings{"an enormous line without a line break",
+                           std::string(3 * 1024 * 1024, '=')}),
+    NameOfCase());
+
+TEST_F(BadFilesTest, AFolderInPlaceOfTheSettingsFileIsLeftAlone)
+{
+    fs::create_directory(SettingsFilePath());
+    std::ofstream(SettingsFilePath() + "/notes.txt") << "kept";
+
+    ASSERT_TRUE(StartKelvane());
+    EXPECT_EQ(LogMessages(), kDefaultStartLines);
+    ExitKelvane();
+
+    EXPECT_TRUE(fs::is_directory(SettingsFilePath()));
+    EXPECT_EQ(ReadBytes(SettingsFilePath() + "/notes.txt"), "kept");
+}
+
+TEST_F(BadFilesTest, ASettingsFileThatCannotBeReadIsNotReplaced)
+{
+    const std::string settings = "[Languages]\nSelected=127\n";
+    WriteSettingsFile(settings);
+    fs::permissions(SettingsFilePath(), fs::perms::none);
+    {
+        FileModesHonoured asAUser;
+        ASSERT_TRUE(asAUser.InEffect());
+
+        ASSERT_TRUE(StartKelvane());
+        EXPECT_EQ(LogMessages(), kDefaultStartLines);
+        ExitKelvane();
+    }
+
+    fs::permissions(SettingsFilePath(), fs::perms::owner_read);
+    EXPECT_EQ(ReadSettingsFile(), settings);
+}
+
+// A stored preferred reader that no reader could have as its name: not a preference that
+// would refuse every card, but none.
+struct ImpossibleReader
+{
+    const char* name;
+    std::string storedLine;
+};
+
+void PrintTo(const ImpossibleReader& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ImpossibleReaderTest : public BadFilesTest,
+                             public ::testing::WithParamInterface<ImpossibleReader>
+{
+};
+
+TEST_P(ImpossibleReaderTest, CountsAsNoPreferenceAndStaysInTheFile)
+{
+    const std::string settings =
+        "PreferedReader=" + GetParam().storedLine + "\n[Languages]\nSelected=60\n";
+    WriteSettingsFile(settings);
+
+    ASSERT_TRUE(StartKelvane());
+    EXPECT_EQ(LogMessages(), kDefaultStartLines);
+    ExpectConnectWorks();
+    ExitKelvane();
+
+    EXPECT_EQ(ReadSettingsFile(), settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredValues, ImpossibleReaderTest,
+    ::testing::Values(ImpossibleReader{"longer than a slot description", std::string(65, 'R')},
+                      ImpossibleReader{"a very long line", std::string(20 * 1024, 'R')},
+                      ImpossibleReader{"a line break", "Kestrava\\nReader"},
+                      ImpossibleReader{"a tab", "Kestrava\\tReader"},
+                      ImpossibleReader{"a trailing blank", "\"Kestrava Reader \""}),
+    NameOfCase());
+
+TEST_F(BadFilesTest, ALogOnAFullDiskLeavesTheProgramWorking)
+{
+    // Every write to /dev/full fails as on a disk with no room left.
+    fs::create_directories(fs::path(LogFilePath()).parent_path());
+    fs::create_symlink("/dev/full", LogFilePath());
+
+    ASSERT_TRUE(StartKelvane());
+    ExpectConnectWorks();
+    ExitKelvane();
+
+    EXPECT_NE(ReadSettingsFile().find("Selected=60"), std::string::npos) << ReadSettingsFile();
+}
+
+TEST_F(BadFilesTest, AHomeThatCannotBeWrittenKeepsItsSettingsAndStillRuns)
+{
+    const std::string settings =
+        std::string("PreferedReader=") + kReader + "\n[Languages]\nSelected=60\n";
+    WriteSettingsFile(settings);
+    fs::create_directory(Home() + "/.Kelvane-data");
+    fs::permissions(Home(), fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        FileModesHonoured asAUser;
+        ASSERT_TRUE(asAUser.InEffect());
+
+        ASSERT_TRUE(StartKelvane());
+        EXPECT_EQ(LogMessages(),
+                  (std::vector<std::string>{kBanner, "Kelvane started",
+                                            "Initial GUI language = English (U.S.)",
+                                            std::string("Prefered reader = \"") + kReader + "\""}));
+        ExpectConnectWorks();
+        // A change for the store to write at exit, as choosing no preferred reader makes.
+        wxConfigBase::Get()->Write("PreferedReader", wxEmptyString);
+        ExitKelvane();
+    }
+
+    EXPECT_EQ(ReadSettingsFile(), settings);
+    EXPECT_FALSE(fs::exists(LockFilePath()));
+}
+
+TEST_F(BadFilesTest, AnEmptyHomeThatCannotBeWrittenStillRuns)
+{
+    fs::permissions(Home(), fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        FileModesHonoured asAUser;
+        ASSERT_TRUE(asAUser.InEffect());
+
+        ASSERT_TRUE(StartKelvane());
+        ExpectConnectWorks();
+        ExitKelvane();
+    }
+
+    EXPECT_TRUE(fs::is_empty(Home()));
+}
+
+// What lies at the lock file's place before Kelvane starts. None of it stops the start.
+struct LockLeftBehind
+{
+    const char* name;
+    // The file's bytes and mode; no bytes: a folder.
+    std::optional<std::string> bytes;
+    fs::perms mode;
+    // A file of a run that has ended, which Kelvane replaces by its own; anything else it
+    // does not understand, and leaves as it is.
+    bool stale;
+};
+
+void PrintTo(const LockLeftBehind& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string ProcessIdText(pid_t process)
+{
+    return std::to_string(process) + std::string(1, '\0');
+}
+
+class LockLeftBehindTest : public BadFilesTest, public ::testing::WithParamInterface<LockLeftBehind>
+{
+};
+
+TEST_P(LockLeftBehindTest, DoesNotStopTheStart)
+{
+    const LockLeftBehind& lock = GetParam();
+    const std::string path = LockFilePath();
+    if (lock.bytes) {
+        std::ofstream(path, std::ios::binary) << *lock.bytes;
+        fs::permissions(path, lock.mode);
+    } else {
+        fs::create_directory(path);
+    }
+    {
+        FileModesHonoured asAUser;
+        ASSERT_TRUE(asAUser.InEffect());
+        ASSERT_TRUE(StartKelvane());
+    }
+    ExpectConnectWorks();
+
+    const std::string lockName = fs::path(path).filename().string();
+    if (lock.stale) {
+        // Kelvane holds the lock now: a second one is refused, and one after its exit is not.
+        InstanceLockHolder secondKelvane;
+        EXPECT_FALSE(secondKelvane.Take(lockName));
+        ExitKelvane();
+        EXPECT_FALSE(fs::exists(path));
+        InstanceLockHolder nextKelvane;
+        EXPECT_TRUE(nextKelvane.Take(lockName));
+        return;
+    }
+    ExitKelvane();
+    if (lock.bytes) {
+        fs::permissions(path, fs::perms::owner_read);
+        EXPECT_EQ(ReadBytes(path), *lock.bytes);
+    } else {
+        EXPECT_TRUE(fs::is_directory(path));
+    }
+}
+
+const fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, LockLeftBehindTest,
+    ::testing::Values(
+        // The process the file names runs but holds no lock: some other program has come to
+        // bear the id of a Kelvane that did not end cleanly.
+        LockLeftBehind{"naming a running process that holds no lock", ProcessIdText(getppid()),
+                       kOwnerOnly, true},
+        LockLeftBehind{"naming a process that has ended", ProcessIdText(0x3FFFFFFF), kOwnerOnly,
+                       true},
+        LockLeftBehind{"that cannot be read", ProcessIdText(getppid()), fs::perms::none, false},
+        LockLeftBehind{"holding no process id", std::string("garbage"), kOwnerOnly, false},
+        LockLeftBehind{"a folder", std::nullopt, fs::perms::none, false}),
+    NameOfCase());
+
+} // namespace
