@@ -1,21 +1,16 @@
 // Reading the card in a chosen slot: its PIN1 application (authentication and ciphering
-// certificates) and its PIN2 application (signature certificate), one session at a time.
+// certificates) and its PIN2 application (signature certificate), one session at a time; or
+// a token alone on its reader, as one application.
 
 #include <wx/log.h>
 
+#include "card/CardApplications.h"
 #include "card/CertificateObjects.h"
 #include "card/Cryptoki.h"
 #include "card/Pkcs11Session.h"
 #include "card/Pkcs11Text.h"
 #include "card/ReturnValueNames.h"
 #include "gui/MyKelvaneFrame.h"
-
-namespace {
-
-// The PIN2 application's token label ends with this; its certificate is the signature one.
-const char kSignaturePinSuffix[] = "(Signature PIN)";
-
-} // namespace
 
 void MyKelvaneFrame::ParseCardContent(CK_SLOT_ID slot)
 {
@@ -30,7 +25,8 @@ void MyKelvaneFrame::ParseCardContent(CK_SLOT_ID slot)
                      static_cast<int>(slot));
         return;
     }
-    wxLogMessage("Reading content of the card on reader \"%s\"", ReaderName(slotInfo));
+    const wxString readerName = ReaderName(slotInfo);
+    wxLogMessage("Reading content of the card on reader \"%s\"", readerName);
 
     CK_TOKEN_INFO tokenInfo{};
     rv = module->C_GetTokenInfo(slot, &tokenInfo);
@@ -44,20 +40,18 @@ void MyKelvaneFrame::ParseCardContent(CK_SLOT_ID slot)
     const wxString label = TokenLabel(tokenInfo);
     wxLogMessage("Token Label = %s", label);
 
-    // The card's first slot normally holds PIN1's application; a module that lists the
-    // signature application first is read the other way round.
-    CK_SLOT_ID pin1Slot = slot;
-    CK_SLOT_ID pin2Slot = slot + 1;
-    if (label.EndsWith(kSignaturePinSuffix))
-        std::swap(pin1Slot, pin2Slot);
     // The PIN operations act on the same slots once the card is connected.
-    m_pin1Slot = pin1Slot;
-    m_pin2Slot = pin2Slot;
+    const CardApplications applications = LocateCardApplications(module, slot, readerName, label);
+    m_pin1Slot = applications.pin1Slot;
+    m_pin2Slot = applications.pin2Slot;
+    if (!applications.Separate())
+        wxLogMessage("The token is alone on its reader: all of its certificates are read as the "
+                     "card's one application");
 
     wxLogMessage("Looking for Authentication/Ciphering certificate(s)");
     {
         Pkcs11Session session(module);
-        rv = session.Open(pin1Slot);
+        rv = session.Open(applications.pin1Slot);
         if (rv != CKR_OK) {
             ShowError(this, FormatMessageText(
                                 _("Error %s occured while opening a session on the smart card"),
@@ -70,13 +64,16 @@ void MyKelvaneFrame::ParseCardContent(CK_SLOT_ID slot)
             "Parsing %d certificates found on authentication/ciphering slot.");
     }
 
+    if (!applications.Separate())
+        return;
+
     wxLogMessage("Looking for Signature certificate");
     CK_TOKEN_INFO signatureTokenInfo{};
-    if (module->C_GetTokenInfo(pin2Slot, &signatureTokenInfo) == CKR_OK)
+    if (module->C_GetTokenInfo(applications.pin2Slot, &signatureTokenInfo) == CKR_OK)
         wxLogMessage("Token Label = %s", TokenLabel(signatureTokenInfo));
 
     Pkcs11Session session(module);
-    rv = session.Open(pin2Slot);
+    rv = session.Open(applications.pin2Slot);
     if (rv != CKR_OK) {
         ShowError(this, FormatMessageText(
                             _("Error \"%s\" occured while opening a session on the smart card"),

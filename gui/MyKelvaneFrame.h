@@ -128,8 +128,9 @@ private:
     CCryptoki*& m_cryptokiRef;
     wxString m_preferredReader;
     CK_SLOT_ID m_connectedSlot;
-    // Where the connected card's PIN applications are: usually the connected slot and the
-    // next, the other way round on a card that lists its signature application first.
+    // Where the connected card's PIN applications are (card/CardApplications.h): usually the
+    // connected slot and the next, the other way round on a card that lists its signature
+    // application first, and both the connected slot for a token alone on its reader.
     CK_SLOT_ID m_pin1Slot;
     CK_SLOT_ID m_pin2Slot;
     wxMemoryBuffer m_authenticationCertificate;

@@ -14,6 +14,7 @@ packages=(
   valgrind
   librsvg2-bin fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream
+  softhsm2
 )
 
 missing=()

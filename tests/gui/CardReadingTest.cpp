@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "DialogTesting.h"
 #include "HolderCertificates.h"
 #include "KelvaneAppTest.h"
@@ -350,30 +351,64 @@ TEST_F(CardReadingTest, AForeignCardIsReportedAndNotRead)
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
 }
 
-TEST_F(CardReadingTest, ACardInASingleSlotReaderIsConnectedThroughItsOneApplication)
+// The slot after the card's belongs to the next reader: the card's token is read alone, and
+// that reader's card is never taken for this card's signature application.
+struct NextReaderCase
 {
-    // The slot after the card's belongs to the next reader, which is empty.
+    const char* name;
+    std::string nextReader;
+};
+
+void PrintTo(const NextReaderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SingleSlotReaderTest : public CardReadingTest,
+                             public ::testing::WithParamInterface<NextReaderCase>
+{
+};
+
+TEST_P(SingleSlotReaderTest, IsConnectedThroughItsOneApplication)
+{
     const HolderCertificates& holder = LatvianHolder();
     LoadSimState(ReaderSection(kReader, "slots = 1\n") +
                  "[card]\n[token]\nlabel = Holder (Authentication PIN)\n[object]\n"
                  "class = certificate\nvalue = base64:" +
-                 personalisation::Base64Text(holder.authentication) + "\n" +
-                 ReaderSection("Norvik Desk Reader 01 00"));
+                 personalisation::Base64Text(holder.authentication) + "\n" + GetParam().nextReader);
     StartWithModuleReady();
-    const std::string logLine =
-        "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on signature slot";
 
-    wxTEST_DIALOG(WindowAccess().ClickConnect(),
-                  ExpectError("Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on "
-                              "the smart card",
-                              [&] { EXPECT_EQ(Count(NewLogMessages(), logLine), 0); }));
+    WindowAccess().ClickConnect();
 
-    EXPECT_EQ(NewLogMessages().back(), logLine);
+    const std::vector<std::string> expected{
+        "Reading the content of a smart card",
+        std::string("Reading content of the card on reader \"") + kReader + "\"",
+        "Token Label = Holder (Authentication PIN)",
+        "The token is alone on its reader: all of its certificates are read as the card's one "
+        "application",
+        "Looking for Authentication/Ciphering certificate(s)",
+        "Parsing 1 certificates found on authentication/ciphering slot.",
+        "Parsing OK"};
+    EXPECT_EQ(CardReadingLines(NewLogMessages()), expected);
+    EXPECT_EQ(SessionSlots(), std::vector<CK_SLOT_ID>{1});
     EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
     EXPECT_EQ(WindowAccess().Page(CertificatePage::Authentication).fields[0]->GetValue(),
               wxString::FromUTF8("Dārta"));
+    EXPECT_FALSE(WindowAccess().Page(CertificatePage::Signature).buttons[1]->IsEnabled());
     ExpectEverySessionClosed();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    NextReaders, SingleSlotReaderTest,
+    ::testing::Values(NextReaderCase{"Empty", ReaderSection("Norvik Desk Reader 01 00")},
+                      NextReaderCase{
+                          "WithACardWhoseSignatureComesFirst",
+                          ReaderSection("Norvik Desk Reader 01 00", "slots = 1\n") +
+                              "[card]\n[token]\nlabel = Other (Signature PIN)\n[object]\n"
+                              "class = certificate\nvalue = base64:" +
+                              personalisation::Base64Text(LatvianHolder().signature) + "\n"},
+                      NextReaderCase{"None", ""}),
+    NameOfCase());
 
 TEST_F(CardReadingTest, ACardWithThreeApplicationsIsReadAsOneCard)
 {

@@ -14,6 +14,7 @@
 #include "DialogTesting.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
+#include "ScopedEnvironment.h"
 #include "SimulatedCard.h"
 #include "card/Pkcs11Session.h"
 #include "gui/MyKelvaneFrame.h"
@@ -66,33 +67,6 @@ Lines Concat(std::initializer_list<Lines> parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* previous = std::getenv(name))
-            m_previous = previous;
-        setenv(name, value, 1);
-        tzset();
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_previous)
-            setenv(m_name.c_str(), m_previous->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-        tzset();
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_previous;
-};
 
 // Kelvane running in English with its module initialised, and a read-only session open on
 // the first slot of a card without objects; each test puts its certificates there.

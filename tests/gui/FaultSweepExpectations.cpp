@@ -277,6 +277,12 @@ private:
             return;
         }
         Log("Token Label = Smilškalne (Authentication PIN)");
+        // The next slot is the card's signature application only when the module tells that
+        // it is on the same reader; when it cannot tell, the token is read alone.
+        const bool signatureBeside = !Fails("C_GetSlotInfo");
+        if (!signatureBeside)
+            Log("The token is alone on its reader: all of its certificates are read as the "
+                "card's one application");
         Log("Looking for Authentication/Ciphering certificate(s)");
         if (Fails("C_OpenSession")) {
             Show(Box::Kind::Error,
@@ -287,6 +293,8 @@ private:
                         "No Authentication or Ciphering certificate found on the card",
                         "authentication/ciphering");
         Fails("C_CloseSession");
+        if (!signatureBeside)
+            return;
 
         Log("Looking for Signature certificate");
         if (!Fails("C_GetTokenInfo"))

@@ -120,25 +120,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "PIN2 has been changed successfully"}),
     NameOfCase());
 
-TEST_F(PinChangeTest, APin2SlotOnAnotherReaderNeverReceivesTheHoldersPin)
+TEST_F(PinChangeTest, OnASingleSlotReaderPin2IsTheCardsOwnTokensPin)
 {
-    // A reader of one slot: the slot after the card's is the next reader's, with a card in it
-    // whose first application has a signature certificate, which card reading shows.
+    // A reader of one slot: the slot after the card's is the next reader's, with a card whose
+    // first application is a signature one. The holder's card is one token holding all of
+    // the holder's certificates under one PIN.
     const HolderCertificates& holder = LatvianHolder();
-    ConnectTo("[reader]\nname = " + std::string(kReaderName) + "\nslots = 1\n" +
-              "[card]\n[token]\nlabel = Smilškalne (Authentication PIN)\n[object]\n"
-              "class = certificate\nvalue = base64:" +
-              personalisation::Base64Text(holder.authentication) + "\n" +
+    ConnectTo("[reader]\nname = " + std::string(kReaderName) + "\nslots = 1\n[card]\n" +
+              TokenSection("Smilškalne (Authentication PIN)", kPin2,
+                           {holder.authentication, holder.signature}) +
               "[reader]\nname = Norvik Desk Reader 01 00\n" +
               CardStateText({"Other (Signature PIN)", {holder.signature}},
                             {"Other (Authentication PIN)", {}}));
-    const std::string message =
-        "Error \"CKR_SLOT_ID_INVALID\" occured while opening a session on the smart card";
 
-    WithDialogs([&] { Start(Operation::Change, true); }, {Expect(ExpectError(message))});
+    WithDialogs([&] { Start(Operation::Change, true); },
+                {TypeAndConfirm(Operation::Change, kPin2, "654321"),
+                 Expect(ExpectInformation("PIN2 has been changed successfully"))});
 
-    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN2 requested", message}));
-    EXPECT_EQ(Calls(), (Lines{"C_GetSlotInfo", "C_GetSlotInfo"}));
+    EXPECT_EQ(NewLogMessages(),
+              (Lines{"Change of PIN2 requested", "PIN2 has been changed successfully"}));
+    EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_SetPIN", "C_Logout",
+                              "C_CloseSession"}));
+    EXPECT_EQ(SessionSlots(), std::vector<CK_SLOT_ID>{Pin1Slot()});
+    EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, "654321"), static_cast<CK_RV>(CKR_OK));
 }
 
 TEST_F(PinChangeTest, CancellingTheKeyboardDialogOpensNoSession)

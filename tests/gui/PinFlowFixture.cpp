@@ -162,11 +162,10 @@ void PinFlowTest::Start(Operation operation, bool isPin2)
     MainWindowTestAccess().Click(page.buttons[operation == Operation::Change ? 1 : 2]);
 }
 
-CK_RV PinFlowTest::CardAnswerToLogin(CK_SLOT_ID slot, CK_USER_TYPE user, const std::string& secret)
+CK_RV TokenAnswerToLogin(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID slot, CK_USER_TYPE user,
+                         const std::string& secret)
 {
-    CK_FUNCTION_LIST_PTR module = MainWindowTestAccess().Module();
     Pkcs11Session session(module);
-    // Read-only: a write-protected token takes a PIN check too.
     CK_RV rv = session.Open(slot);
     if (rv != CKR_OK)
         return rv;
@@ -176,6 +175,11 @@ CK_RV PinFlowTest::CardAnswerToLogin(CK_SLOT_ID slot, CK_USER_TYPE user, const s
     if (rv == CKR_OK)
         module->C_Logout(session.Handle());
     return rv;
+}
+
+CK_RV PinFlowTest::CardAnswerToLogin(CK_SLOT_ID slot, CK_USER_TYPE user, const std::string& secret)
+{
+    return TokenAnswerToLogin(MainWindowTestAccess().Module(), slot, user, secret);
 }
 
 void PinFlowTest::HoldKeypad()

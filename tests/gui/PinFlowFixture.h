@@ -61,6 +61,12 @@ Expectation CancelKeyboardDialog(Operation operation, std::string* tries = nullp
 Expectation OnReaderKeypad(Operation operation, std::string* tries = nullptr);
 Expectation PinPadEndingAtOnce(Operation operation);
 
+// The answer of the module's token in the slot to a login with this secret now, in a
+// session of its own (a wrong one costs a try). The session is read-only: a write-protected
+// token takes a PIN check too.
+CK_RV TokenAnswerToLogin(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID slot, CK_USER_TYPE user,
+                         const std::string& secret);
+
 // The error question, answered.
 Expectation ExpectRetryQuestion(const std::string& message, int answer,
                                 std::function<void()> whileShown = {});
