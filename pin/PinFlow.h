@@ -106,8 +106,9 @@ private:
         bool pinPad;
     };
 
-    // The PIN's slot must be on the card's reader: with a reader of one slot, the slot after
-    // the card's is another reader's, whose card must never receive this holder's secrets.
+    // The PIN's slot must still be on the card's reader. Card reading placed it there, but
+    // readers can come and go before the holder asks for a PIN operation, and another
+    // reader's card must never receive this holder's secrets.
     CK_RV CheckSlotOnCardReader() const;
     TokenState ReadTokenState() const;
     Next Attempt();
