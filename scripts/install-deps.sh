@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-dev
   librsvg2-bin fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream
+  libbenchmark-dev time libx11-dev
 )
 
 missing=()
