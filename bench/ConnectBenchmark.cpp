@@ -47,7 +47,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kDemonstrationReader[] = "Kestrava Duo Reader 00 00";
-constexpr int kEmbeddedPictures = 15;
+// The fifteen pictures and the window icon.
+constexpr int kEmbeddedPictures = 16;
 // The demonstration reader's two slots each report the card leaving and coming back.
 constexpr int kEventsOfACardPutBack = 4;
 
