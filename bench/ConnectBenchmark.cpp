@@ -283,10 +283,18 @@ void BareModuleConnect(benchmark::State& state)
     }
 }
 
-// Keeps the median of each benchmark (or its one run, without repetitions) for the ratio.
+// Keeps the medians of each benchmark (or its one run, without repetitions) for the ratios:
+// the time on the clock, and the processor time of this process alone, which the other
+// programs of a busy machine disturb less.
 class MedianKeeper : public benchmark::ConsoleReporter
 {
 public:
+    struct Times
+    {
+        double real = 0;
+        double cpu = 0;
+    };
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -295,20 +303,20 @@ public:
                 m_failed = true;
             else if (run.aggregate_name == "median" ||
                      (run.run_type == Run::RT_Iteration && !m_medians.count(name)))
-                m_medians[name] = run.GetAdjustedRealTime();
+                m_medians[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    double Median(const std::string& name) const
+    Times Median(const std::string& name) const
     {
         const auto found = m_medians.find(name);
-        return found == m_medians.end() ? 0 : found->second;
+        return found == m_medians.end() ? Times{} : found->second;
     }
     bool Failed() const { return m_failed; }
 
 private:
-    std::map<std::string, double> m_medians;
+    std::map<std::string, Times> m_medians;
     bool m_failed = false;
 };
 
@@ -327,12 +335,14 @@ bool TimeConnects()
     MedianKeeper reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const double kelvane = reporter.Median(kKelvaneConnect);
-    const double bare = reporter.Median(kBareConnect);
-    if (reporter.Failed() || kelvane <= 0 || bare <= 0)
+    const MedianKeeper::Times kelvane = reporter.Median(kKelvaneConnect);
+    const MedianKeeper::Times bare = reporter.Median(kBareConnect);
+    if (reporter.Failed() || kelvane.real <= 0 || bare.real <= 0 || bare.cpu <= 0)
         return false;
-    std::printf("\nconnect_median_us kelvane=%.1f bare=%.1f ratio=%.2f\n", kelvane, bare,
-                kelvane / bare);
+    std::printf("\nconnect_median_us kelvane=%.1f bare=%.1f ratio=%.2f kelvane_cpu=%.1f "
+                "bare_cpu=%.1f cpu_ratio=%.2f\n",
+                kelvane.real, bare.real, kelvane.real / bare.real, kelvane.cpu, bare.cpu,
+                kelvane.cpu / bare.cpu);
     return true;
 }
 

@@ -73,6 +73,8 @@ connect_status=0
 line=$(grep '^connect_median_us ' "$work/connect.txt" || true)
 connK=$(sed -n 's/.*kelvane=\([0-9.]*\).*/\1/p' <<<"$line")
 connF=$(sed -n 's/.*bare=\([0-9.]*\).*/\1/p' <<<"$line")
+cpuK=$(sed -n 's/.*kelvane_cpu=\([0-9.]*\).*/\1/p' <<<"$line")
+cpuF=$(sed -n 's/.*bare_cpu=\([0-9.]*\).*/\1/p' <<<"$line")
 
 echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
@@ -88,6 +90,7 @@ printf "%-38s %12s %12s %8s %8s\n" "Figure (medians)" "Kelvane" "floor" "ratio" 
 row "start-up to main window mapped (ms)" "$startK" "$startF" 1.15
 row "peak resident memory (KiB)" "$memK" "$memF" 1.2
 row "connect, pressed to shown (us)" "$connK" "$connF" 1.5
+row "  the same, processor time (us)" "$cpuK" "$cpuF" 1.5
 echo "Start-up floor: the minimal wxWidgets frame; connect floor: the bare module calls;"
 echo "$runs alternating starts each; module calls and pictures as checked above."
 exit "$connect_status"
