@@ -13,31 +13,21 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
-#include <wx/button.h>
 #include <wx/evtloop.h>
-#include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/log.h>
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
-#include <wx/notebook.h>
-#include <wx/statusbr.h>
 
 #include "BareConnect.h"
-#include "ReadingProcedure.h"
+#include "KelvaneWindow.h"
+#include "ModuleCallCount.h"
+#include "PictureCount.h"
 #include "app/MyApp.h"
-#include "gui/ChangePinPadDlg.h"
-#include "gui/MyChangePinDlg.h"
-#include "gui/MyKelvaneAboutDlg.h"
-#include "gui/MyReaderSelectionDlg.h"
-#include "gui/MyUnblockPinDlg.h"
-#include "gui/UnblockPinPadDlg.h"
-#include "gui/images/Images.h"
 #include "sim-middleware/SimControl.h"
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
@@ -45,204 +35,6 @@ wxIMPLEMENT_APP_NO_MAIN(MyApp);
 namespace {
 
 namespace fs = std::filesystem;
-
-const char kDemonstrationReader[] = "Kestrava Duo Reader 00 00";
-// The fifteen pictures and the window icon.
-constexpr int kEmbeddedPictures = 16;
-// The demonstration reader's two slots each report the card leaving and coming back.
-constexpr int kEventsOfACardPutBack = 4;
-
-bool g_dialogOpened = false;
-
-// A dialog in a benchmark run means the connect went wrong: it is reported and cancelled.
-class DialogRefusal : public wxModalDialogHook
-{
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        g_dialogOpened = true;
-        std::fprintf(stderr, "Unexpected dialog \"%s\"", dialog->GetTitle().utf8_str().data());
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
-            std::fprintf(stderr, ": %s", box->GetMessage().utf8_str().data());
-        std::fprintf(stderr, "\n");
-        return wxID_CANCEL;
-    }
-    void Exit(wxDialog*) override {}
-};
-
-void ProcessEvents()
-{
-    for (int round = 0; round < 3; ++round) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxYield();
-    }
-}
-
-wxFrame& MainWindow()
-{
-    return *static_cast<wxFrame*>(wxTheApp->GetTopWindow());
-}
-
-// The first window of the kind below the given one, in the order the windows were made.
-template <class Window> Window* FindFirst(wxWindow& parent)
-{
-    for (wxWindow* child : parent.GetChildren()) {
-        if (auto* found = dynamic_cast<Window*>(child))
-            return found;
-        if (auto* found = FindFirst<Window>(*child))
-            return found;
-    }
-    return nullptr;
-}
-
-wxNotebook& MainNotebook()
-{
-    return *FindFirst<wxNotebook>(MainWindow());
-}
-
-// Pressed as a click does: the button's command event, handled by the window.
-void PressConnect()
-{
-    auto* button = dynamic_cast<wxButton*>(
-        wxWindow::FindWindowByLabel(_("Connect to a card reader"), &MainWindow()));
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
-}
-
-void ChooseWelcomePage()
-{
-    MainNotebook().SetSelection(0);
-}
-
-bool ShowsTheCard()
-{
-    return !g_dialogOpened && MainNotebook().GetSelection() == 1 &&
-           MainWindow().GetStatusBar()->GetStatusText(0) ==
-               wxString::Format(_("Connected to \"%s\""), kDemonstrationReader);
-}
-
-// The holder takes the card out and puts it back: the next connect reads it afresh.
-void PutCardBack()
-{
-    sim_remove_card(0);
-    sim_insert_card(0, nullptr);
-}
-
-CallList JournalFunctions()
-{
-    CallList functions;
-    for (std::size_t index = 0; index < sim_journal_size(); ++index) {
-        SimCallRecord record{};
-        if (sim_journal_get(index, &record) == 0)
-            functions.push_back(record.function);
-    }
-    return functions;
-}
-
-CK_FUNCTION_LIST_PTR SimulatedModule()
-{
-    CK_FUNCTION_LIST_PTR module = nullptr;
-    C_GetFunctionList(&module);
-    return module;
-}
-
-// One line of the call table; the first call that differs, when the lists differ.
-bool ReportCalls(const char* what, const CallList& journal, const CallList& prescribed)
-{
-    std::printf("  %-44s %8zu %11zu\n", what, journal.size(), prescribed.size());
-    if (journal == prescribed)
-        return true;
-    for (std::size_t call = 0; call < std::max(journal.size(), prescribed.size()); ++call) {
-        const std::string made = call < journal.size() ? journal[call] : "(none)";
-        const std::string due = call < prescribed.size() ? prescribed[call] : "(none)";
-        if (made != due) {
-            std::printf("    call %zu: the module received %s, the procedure has %s\n", call + 1,
-                        made.c_str(), due.c_str());
-            break;
-        }
-    }
-    return false;
-}
-
-bool CountModuleCalls()
-{
-    std::printf("Module calls per connect (demonstration card)   journal  prescribed\n");
-    bool allPrescribed = true;
-
-    sim_journal_clear();
-    PressConnect();
-    allPrescribed &= ShowsTheCard();
-    allPrescribed &= ReportCalls("first connect of the run", JournalFunctions(),
-                                 ConnectCalls(kDemonstrationCard, true, false));
-
-    ChooseWelcomePage();
-    sim_journal_clear();
-    PressConnect();
-    allPrescribed &= ShowsTheCard();
-    allPrescribed &= ReportCalls("second connect, the card still there", JournalFunctions(),
-                                 ConnectCalls(kDemonstrationCard, false, true));
-
-    CardShape putBack = kDemonstrationCard;
-    putBack.pendingEvents = kEventsOfACardPutBack;
-    ChooseWelcomePage();
-    PutCardBack();
-    sim_journal_clear();
-    PressConnect();
-    allPrescribed &= ShowsTheCard();
-    allPrescribed &= ReportCalls("connect after the card was put back (timed)", JournalFunctions(),
-                                 ConnectCalls(putBack, false, true));
-
-    CK_FUNCTION_LIST_PTR module = SimulatedModule();
-    PutCardBack();
-    sim_journal_clear();
-    allPrescribed &= BareConnect(module);
-    allPrescribed &= ReportCalls("bare module sequence (timed)", JournalFunctions(),
-                                 ConnectCalls(putBack, false, true));
-    std::printf("  no call beyond the procedure: %s\n\n", allPrescribed ? "yes" : "NO");
-    return allPrescribed;
-}
-
-// Every window that shows a picture, built and destroyed; the pinpad dialogs by their
-// layout alone, as the full ones start talking to the reader at once.
-void BuildEveryDialog(wxWindow* parent)
-{
-    const std::vector<wxDialog*> dialogs{
-        new MyKelvaneAboutDlg(parent),
-        new MyReaderSelectionDlg(parent, wxEmptyString, {kDemonstrationReader}),
-        new MyChangePinDlg(parent, 3, false),
-        new MyUnblockPinDlg(parent, 3, true),
-        new ChangePinPadDlg(parent),
-        new UnblockPinPadDlg(parent),
-    };
-    for (wxDialog* dialog : dialogs)
-        dialog->Destroy();
-    ProcessEvents();
-}
-
-bool CountDecodedPictures(MyApp& app)
-{
-    const int afterStart = DecodedImageCount();
-    constexpr int kMoreMainWindows = 3;
-    constexpr int kDialogRounds = 2;
-    for (int window = 0; window < kMoreMainWindows; ++window) {
-        app.CreateMainWindow(wxPoint(40, 30));
-        ProcessEvents();
-    }
-    for (int round = 0; round < kDialogRounds; ++round)
-        BuildEveryDialog(&MainWindow());
-    // The Latvian banner shows only in Latvian: asked for here like the rest.
-    for (const wxBitmap& (*getter)() : {GetWelcomeBannerLatvianBitmap, GetWelcomeBannerBitmap})
-        getter();
-    const int total = DecodedImageCount();
-    const bool once = total == kEmbeddedPictures;
-    std::printf("Embedded pictures: %d decoded at start-up, %d in all after %d main windows and "
-                "every dialog built %d times, for %d pictures: %s\n\n",
-                afterStart, total, kMoreMainWindows + 1, kDialogRounds, kEmbeddedPictures,
-                once ? "each decoded once" : "NOT each once");
-    return once;
-}
 
 void KelvaneConnect(benchmark::State& state)
 {

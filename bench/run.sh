@@ -68,7 +68,7 @@ memF=$(cut -d' ' -f2 "$work/floor.runs" | median)
 
 echo
 connect_status=0
-"$bin/kelvane_bench_connect" --benchmark_enable_random_interleaving=true |
+"$bin/kelvane_bench_connect" --benchmark_enable_random_interleaving=true --benchmark_color=false |
   tee "$work/connect.txt" || connect_status=$?
 line=$(grep '^connect_median_us ' "$work/connect.txt" || true)
 connK=$(sed -n 's/.*kelvane=\([0-9.]*\).*/\1/p' <<<"$line")
