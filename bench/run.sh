@@ -15,6 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 runs=${RUNS:-9}
 
+"$root/scripts/install-deps.sh"
 echo "Building (Release) in $build ..."
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON \
   -DKELVANE_BUILD_TESTS=OFF >/dev/null
