@@ -161,7 +161,7 @@ void MyApp::CreateMainWindow(const wxPoint& position)
 
     auto* frame = new MyKelvaneFrame(m_pkcs11Library, m_cryptoki);
     frame->Move(position);
-    frame->SetIcon(wxIcon(appIconXpm));
+    frame->SetIcon(GetAppIcon());
     frame->DecorateWelcomeButtons();
     NameControlsForAssistiveTechnologies(*frame);
     frame->SetSizeHints(wxSize(600, 600), wxSize(600, 600));

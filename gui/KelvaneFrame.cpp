@@ -8,6 +8,10 @@
 
 namespace {
 
+// The window's labels are single lines and none is wrapped. A Wrap(-1), which generated
+// layouts usually carry, changes nothing but opens a drawing context for each of the thirty
+// labels: about a tenth of the instructions that start-up takes.
+
 // GTK 3 measures a label in a new font only once the window is on screen, so until then the
 // sizers would give it the height of the default font. The label's size is taken from the
 // font instead.
@@ -21,7 +25,6 @@ wxStaticText* AddHeading(wxWindow* page, wxSizer* sizer, const wxString& text)
 {
     auto* heading =
         new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    heading->Wrap(-1);
     SetLabelFont(heading, wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     heading->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT));
     sizer->Add(heading, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -41,7 +44,6 @@ wxTextCtrl* AddField(wxWindow* page, wxFlexGridSizer* grid, const wxString& labe
 {
     auto* labelText =
         new wxStaticText(page, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    labelText->Wrap(-1);
     grid->Add(labelText, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
     auto* field = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -183,7 +185,6 @@ void KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& c
 
     auto* titleText =
         new wxStaticText(page, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    titleText->Wrap(-1);
     SetLabelFont(titleText,
                  wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     pageSizer->Add(titleText, 0, wxEXPAND | wxALL, 5);

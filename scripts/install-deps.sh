@@ -15,6 +15,7 @@ packages=(
   librsvg2-bin fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream
   softhsm2
+  libbenchmark-dev time libx11-dev
 )
 
 missing=()

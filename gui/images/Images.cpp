@@ -51,6 +51,15 @@ const wxBitmap& Picture()
 
 } // namespace
 
+const wxIcon& GetAppIcon()
+{
+    static const wxIcon icon = [] {
+        ++g_decodedImages;
+        return wxIcon(appIconXpm);
+    }();
+    return icon;
+}
+
 int DecodedImageCount()
 {
     return g_decodedImages;

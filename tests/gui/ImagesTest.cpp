@@ -72,8 +72,9 @@ TEST_F(ImageDecodingTest, ANewMainWindowReusesThePicturesOfTheFirst)
 {
     ASSERT_TRUE(StartKelvane());
     const int afterFirstWindow = DecodedImageCount();
-    // The banner, the Welcome buttons' picture and the seven menu icons at least.
-    EXPECT_GE(afterFirstWindow, 9);
+    // The banner, the Welcome buttons' picture, the seven menu icons and the window icon at
+    // least.
+    EXPECT_GE(afterFirstWindow, 10);
 
     App().CreateMainWindow(wxPoint(40, 30));
     ProcessEvents();
@@ -82,6 +83,7 @@ TEST_F(ImageDecodingTest, ANewMainWindowReusesThePicturesOfTheFirst)
     wxMenuItem* about = Window().GetMenuBar()->FindItem(wxID_ABOUT);
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->GetBitmap().IsSameAs(GetAboutIcon()));
+    EXPECT_TRUE(Window().GetIcon().IsSameAs(GetAppIcon()));
 }
 
 TEST_F(ImageDecodingTest, APictureIsDecodedWhenFirstAskedFor)
