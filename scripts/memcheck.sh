@@ -29,6 +29,8 @@ fi
 # report as noise; the bridge is off in the tests anyway. The processes the tests fork to start
 # other programs are not Kelvane and are not checked.
 export G_SLICE=always-malloc G_DEBUG=gc-friendly NO_AT_BRIDGE=1
+# The tests' limits on waiting for a dialog or a program, stretched for valgrind's pace.
+export KELVANE_TEST_TIME_SCALE=20
 valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
   --show-leak-kinds=definite --errors-for-leak-kinds=definite \
   --num-callers=30 --child-silent-after-fork=yes \

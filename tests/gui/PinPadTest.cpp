@@ -28,6 +28,7 @@
 #include "MainWindowAccess.h"
 #include "RealModalLoop.h"
 #include "SimulatedCard.h"
+#include "TimeLimits.h"
 #include "card/Pkcs11Session.h"
 #include "gui/MyChangePinPadDlg.h"
 #include "gui/MyKelvaneFrame.h"
@@ -143,7 +144,7 @@ bool ThreadEnded(unsigned long threadId)
 // Waits, without letting the toolkit handle any event, until the condition holds.
 bool WaitWithoutEvents(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + TimeLimit(10s);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;

@@ -19,6 +19,7 @@
 
 #include "MainWindowAccess.h"
 #include "RealModalLoop.h"
+#include "TimeLimits.h"
 #include "gui/MyKelvaneFrame.h"
 
 class GoogleTestModalHook : public wxTestingModalHook
@@ -215,7 +216,7 @@ private:
     void AnswerPath(wxFileDialog& dialog, const std::string& what) const
     {
         dialog.SetPath(m_path);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + TimeLimit(std::chrono::seconds(5));
         while (dialog.GetPath() != m_path && std::chrono::steady_clock::now() < deadline) {
             // GLib's own loop: a toolkit yield may already be running further up.
             if (!g_main_context_iteration(nullptr, FALSE))

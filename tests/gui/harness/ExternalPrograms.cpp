@@ -16,6 +16,8 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include "TimeLimits.h"
+
 namespace fs = std::filesystem;
 
 extern char** environ;
@@ -128,7 +130,7 @@ std::vector<ProgramCall> ExternalPrograms::Calls() const
 
 std::vector<ProgramCall> ExternalPrograms::WaitForCalls(std::size_t count) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + TimeLimit(std::chrono::seconds(10));
     std::vector<ProgramCall> calls = Calls();
     while (calls.size() < count && std::chrono::steady_clock::now() < deadline) {
         // The toolkit reaps the programs it started while it handles events.

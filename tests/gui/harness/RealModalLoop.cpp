@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/timer.h>
 
+#include "TimeLimits.h"
 namespace real_modal_loop {
 
 namespace {
@@ -24,7 +25,7 @@ class ScriptRunner : public wxTimer
 public:
     ScriptRunner(wxDialog& dialog, Script script)
         : m_dialog(dialog), m_description("the dialog \"" + dialog.GetTitle().utf8_string() + "\""),
-          m_script(std::move(script)), m_deadline(Clock::now() + m_script.watchdog)
+          m_script(std::move(script)), m_deadline(Clock::now() + TimeLimit(m_script.watchdog))
     {
         Start(kPollMilliseconds);
     }
@@ -64,7 +65,7 @@ private:
                 return;
         }
         if (m_dialog.IsModal() && Clock::now() >= m_deadline)
-            Stop("was still open after " + std::to_string(m_script.watchdog.count()) + " ms" +
+            Stop("was still open after " + std::to_string(TimeLimit(m_script.watchdog).count()) + " ms" +
                  (m_next < m_script.steps.size() ? WaitingText(m_next) : ", after its last step"));
     }
 
