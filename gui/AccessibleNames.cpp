@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -102,4 +103,12 @@ void NameControlsForAssistiveTechnologies(wxWindow& window)
         if (AtkObject* accessible = gtk_widget_get_accessible(window.GetHandle()))
             atk_object_set_description(accessible, content.labels.utf8_str());
     }
+}
+
+void DescribePicture(wxStaticBitmap& picture, const wxString& words)
+{
+    SetAccessibleName(picture, words);
+    AtkObject* accessible = gtk_widget_get_accessible(picture.GetHandle());
+    if (accessible && ATK_IS_IMAGE(accessible))
+        atk_image_set_image_description(ATK_IMAGE(accessible), words.utf8_str());
 }
