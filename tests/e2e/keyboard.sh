@@ -8,33 +8,8 @@ source "$(dirname "$0")/lib.sh"
 
 start_accessibility_bus
 # A walk that fails half-way leaves no program behind.
-trap 'kill "${APP:-}" 2>/dev/null; kill "$BUS_LAUNCHER" 2>/dev/null; remove_homes' EXIT
+trap 'kill "${APP:-}" 2>/dev/null || true; kill "$BUS_LAUNCHER" 2>/dev/null || true; remove_homes' EXIT
 PROGRAM=$(basename "$KELVANE")
-
-# The line of the object with the keyboard focus, as atspi_tree.py prints it.
-focused() { # [line the focus must have left]
-    "$ATSPI_TREE" "$PROGRAM" --focused ${1:+--other-than "$1"} | head -n1
-}
-
-expect_focus() { # line
-    local now
-    now=$("$ATSPI_TREE" "$PROGRAM" --focused --until "$1" | head -n1) || true
-    expect_eq "$1" "$now" "the focus"
-}
-
-# Presses the keys (Tab, or shift+Tab) until the focus reaches the line; at most 20 times.
-# Each press waits until the focus has moved, so that no press overtakes the last.
-move_focus_to() { # line keys
-    local now
-    now=$(focused)
-    for _ in $(seq 20); do
-        [ "$now" == "$1" ] && return 0
-        xdotool key --clearmodifiers "$2"
-        now=$(focused "$now")
-    done
-    fail "$2 never reached [$1]; the focus is on [$now]"
-    return 1
-}
 
 # The key names that type the text: letters and digits are their own.
 type_keys() { # text

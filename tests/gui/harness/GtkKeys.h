@@ -13,13 +13,9 @@
 class wxWindow;
 
 // Presses and releases the key (a GDK key value such as GDK_KEY_Tab) with the modifiers held,
-// in the top-level window of the control given. With nothing focused there, the window
-// itself takes the key.
+// in the top-level window of the control given. GTK hands it to whatever holds the keyboard
+// there: the focused control, or an open menu, which holds the keyboard while it is open.
 void PressGtkKey(wxWindow& window, guint key, GdkModifierType modifiers = GdkModifierType(0));
-
-// Presses the key in GTK's window that has the keyboard grab at the moment: an open menu.
-// False when no menu is open.
-bool PressKeyInOpenMenu(guint key);
 
 // The control of the top-level window that holds GTK's keyboard focus, or null.
 wxWindow* FocusedControl(wxWindow& topLevel);
