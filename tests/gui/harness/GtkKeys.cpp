@@ -70,6 +70,21 @@ void FinishPendingWork()
     }
 }
 
+// Makes the window the active one, as the X server's focus does for the window a user types
+// into. Other programs on the test display (the end-to-end tests) take the X focus when their
+// windows open; an inactive window would not tell wx where its focus goes, and wx would put
+// it back on a stale control when the window is active again.
+void Activate(GdkWindow* window)
+{
+    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+    event->focus_change.window = GDK_WINDOW(g_object_ref(window));
+    event->focus_change.send_event = TRUE;
+    event->focus_change.in = TRUE;
+    gdk_event_set_device(event, Keyboard());
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
 } // namespace
 
 void PressGtkKey(wxWindow& window, guint key, GdkModifierType modifiers)
@@ -77,6 +92,7 @@ void PressGtkKey(wxWindow& window, guint key, GdkModifierType modifiers)
     FinishPendingWork();
     wxWindow* topLevel = wxGetTopLevelParent(&window);
     GdkWindow* target = gtk_widget_get_window(topLevel->GetHandle());
+    Activate(target);
     SendKeyEvent(target, GDK_KEY_PRESS, key, modifiers);
     SendKeyEvent(target, GDK_KEY_RELEASE, key, modifiers);
     FinishPendingWork();
