@@ -1,7 +1,6 @@
 #include "gui/MyUnblockPinDlg.h"
 
 #include "gui/AccessibleNames.h"
-#include "gui/KeyboardStops.h"
 #include "gui/PinEntryRule.h"
 
 MyUnblockPinDlg::MyUnblockPinDlg(wxWindow* parent, int triesLeft, bool isPin2)
@@ -16,7 +15,6 @@ MyUnblockPinDlg::MyUnblockPinDlg(wxWindow* parent, int triesLeft, bool isPin2)
     Layout();
     PrepareKeyboardPinEntry(Fields(), *m_buttonOk, *m_buttonCancel);
     NameControlsForAssistiveTechnologies(*this);
-    LeaveDecorationOutOfTabOrder(*this);
 }
 
 MyUnblockPinDlg::~MyUnblockPinDlg()
