@@ -20,6 +20,7 @@
 #include "card/Cryptoki.h"
 #include "card/PreferredReaderSetting.h"
 #include "gui/AccessibleNames.h"
+#include "gui/KeyboardStops.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/images/Images.h"
 #include "pin/PinPadThread.h"
@@ -164,6 +165,7 @@ void MyApp::CreateMainWindow(const wxPoint& position)
     frame->SetIcon(GetAppIcon());
     frame->DecorateWelcomeButtons();
     NameControlsForAssistiveTechnologies(*frame);
+    LeaveDecorationOutOfTabOrder(*frame);
     frame->SetSizeHints(wxSize(600, 600), wxSize(600, 600));
     frame->Layout();
     // A window rebuilt in another language stays where the holder had put the old one; only

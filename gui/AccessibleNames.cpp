@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -72,6 +73,12 @@ void NameChildren(wxWindow& parent, wxStaticText*& pendingLabel)
         } else if (IsField(*child)) {
             if (pendingLabel) {
                 SetAccessibleName(*child, SpokenWords(pendingLabel->GetLabel()));
+                // A list's text, where a screen reader lands in it, is a field of its own.
+                if (dynamic_cast<wxComboBox*>(child) && GTK_IS_BIN(child->GetHandle())) {
+                    if (GtkWidget* text = gtk_bin_get_child(GTK_BIN(child->GetHandle())))
+                        atk_object_set_name(gtk_widget_get_accessible(text),
+                                            SpokenWords(pendingLabel->GetLabel()).utf8_str());
+                }
                 // The label becomes the field's mnemonic widget: GTK then relates the two
                 // (labelled-by, label-for) for assistive technologies.
                 if (GTK_IS_LABEL(pendingLabel->GetHandle()))
@@ -102,4 +109,12 @@ void NameControlsForAssistiveTechnologies(wxWindow& window)
         if (AtkObject* accessible = gtk_widget_get_accessible(window.GetHandle()))
             atk_object_set_description(accessible, content.labels.utf8_str());
     }
+}
+
+void DescribePicture(wxStaticBitmap& picture, const wxString& words)
+{
+    SetAccessibleName(picture, words);
+    AtkObject* accessible = gtk_widget_get_accessible(picture.GetHandle());
+    if (accessible && ATK_IS_IMAGE(accessible))
+        atk_image_set_image_description(ATK_IMAGE(accessible), words.utf8_str());
 }

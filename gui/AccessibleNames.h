@@ -1,5 +1,7 @@
 #pragma once
 
+class wxStaticBitmap;
+class wxString;
 class wxWindow;
 
 // Gives assistive technologies (screen readers, through the desktop's accessibility bus) the
@@ -12,3 +14,8 @@ class wxWindow;
 //   the reader) is described by its labels, so that opening it announces what to do.
 // Call it once a window's texts are final (after a language's or a PIN's wording is set).
 void NameControlsForAssistiveTechnologies(wxWindow& window);
+
+// Gives a picture that carries meaning the words a screen reader says for it: its name and
+// the image description that assistive technologies read for pictures. Pictures that only
+// decorate a button or a menu item stay part of it and need nothing.
+void DescribePicture(wxStaticBitmap& picture, const wxString& words);

@@ -68,7 +68,9 @@ KelvaneAboutDlg::KelvaneAboutDlg(wxWindow* parent, wxWindowID id, const wxString
     dialogSizer->Add(developersSizer, 0, wxEXPAND, 5);
 
     m_buttonSizer = new wxStdDialogButtonSizer();
-    m_buttonOk = new wxButton(this, wxID_OK, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+    // The toolkit's stock word has no Latvian catalog here; the program's own catalog says it
+    // in the display language.
+    m_buttonOk = new wxButton(this, wxID_OK, _("&OK"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "button");
     m_buttonSizer->AddButton(m_buttonOk);
     m_buttonSizer->Realize();

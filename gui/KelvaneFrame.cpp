@@ -218,30 +218,32 @@ void KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& c
     pageSizer->Fit(page);
 }
 
+// Every menu and item carries a mnemonic (the letter after "&"), different from its
+// neighbours' in the same menu, so that the whole menu bar is reachable with Alt and a letter.
 void KelvaneFrame::BuildMenuBar()
 {
     m_menuBar = new wxMenuBar(0);
 
     m_menuSettings = new wxMenu();
-    AddMenuItem(m_menuSettings, ID_MENU_CARD_READER, _("Card Reader"),
+    AddMenuItem(m_menuSettings, ID_MENU_CARD_READER, _("&Card Reader"),
                 _("Select your prefered smart card reader"), GetCardReaderIcon());
     m_menuLanguage = new wxMenu();
-    AddMenuItem(m_menuLanguage, ID_MENU_ENGLISH, _("English"),
+    AddMenuItem(m_menuLanguage, ID_MENU_ENGLISH, _("&English"),
                 _("Choose English as a display language"), GetEnglishIcon());
-    AddMenuItem(m_menuLanguage, ID_MENU_LATVIAN, _("Latvian"),
+    AddMenuItem(m_menuLanguage, ID_MENU_LATVIAN, _("&Latvian"),
                 _("Choose Latvian as a display language"), GetLatvianIcon());
-    m_menuSettings->Append(wxID_ANY, _("Language"), m_menuLanguage);
+    m_menuSettings->Append(wxID_ANY, _("&Language"), m_menuLanguage);
     m_menuSettings->AppendSeparator();
-    AddMenuItem(m_menuSettings, wxID_EXIT, _("Exit"), _("Exit Orvanta Kelvane"), GetExitIcon());
-    m_menuBar->Append(m_menuSettings, _("Settings"));
+    AddMenuItem(m_menuSettings, wxID_EXIT, _("E&xit"), _("Exit Orvanta Kelvane"), GetExitIcon());
+    m_menuBar->Append(m_menuSettings, _("&Settings"));
 
     m_menuHelp = new wxMenu();
-    AddMenuItem(m_menuHelp, ID_MENU_HELP_CONTENTS, _("Help Contents"),
+    AddMenuItem(m_menuHelp, ID_MENU_HELP_CONTENTS, _("&Help Contents"),
                 _("Display help for Orvanta Kelvane"), GetHelpContentsIcon());
-    AddMenuItem(m_menuHelp, ID_MENU_LOGS, _("Logs"), _("Display logs for Orvanta Kelvane"),
+    AddMenuItem(m_menuHelp, ID_MENU_LOGS, _("&Logs"), _("Display logs for Orvanta Kelvane"),
                 GetLogsIcon());
-    AddMenuItem(m_menuHelp, wxID_ABOUT, _("About"), _("About Orvanta Kelvane"), GetAboutIcon());
-    m_menuBar->Append(m_menuHelp, _("Help"));
+    AddMenuItem(m_menuHelp, wxID_ABOUT, _("&About"), _("About Orvanta Kelvane"), GetAboutIcon());
+    m_menuBar->Append(m_menuHelp, _("&Help"));
 
     SetMenuBar(m_menuBar);
 }

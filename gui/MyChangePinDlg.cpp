@@ -1,6 +1,7 @@
 #include "gui/MyChangePinDlg.h"
 
 #include "gui/AccessibleNames.h"
+#include "gui/KeyboardStops.h"
 #include "gui/PinEntryRule.h"
 
 MyChangePinDlg::MyChangePinDlg(wxWindow* parent, int triesLeft, bool isPin2)
@@ -17,6 +18,7 @@ MyChangePinDlg::MyChangePinDlg(wxWindow* parent, int triesLeft, bool isPin2)
     Layout();
     PrepareKeyboardPinEntry(Fields(), *m_buttonOk, *m_buttonCancel);
     NameControlsForAssistiveTechnologies(*this);
+    LeaveDecorationOutOfTabOrder(*this);
 }
 
 MyChangePinDlg::~MyChangePinDlg()

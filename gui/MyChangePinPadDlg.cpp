@@ -14,6 +14,7 @@ MyChangePinPadDlg::MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION
     const wxString pinName = isPin2 ? _("PIN2") : _("PIN1");
     m_labelTries->SetLabel(wxString::Format(m_labelTries->GetLabel(), pinName, triesLeft));
     FitLabels();
+    DescribePicture(*m_bitmapPinPad, _("A card reader with its own keypad"));
     NameControlsForAssistiveTechnologies(*this);
 }
 

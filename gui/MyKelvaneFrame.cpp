@@ -7,6 +7,7 @@
 #include "app/MyApp.h"
 #include "app/Viewers.h"
 #include "card/PreferredReaderSetting.h"
+#include "gui/AccessibleNames.h"
 #include "gui/MyKelvaneAboutDlg.h"
 #include "gui/images/Images.h"
 
@@ -33,6 +34,9 @@ MyKelvaneFrame::MyKelvaneFrame(wxDynamicLibrary& libraryRef, CCryptoki*& cryptok
         m_panelWelcome->GetSizer()->Fit(m_panelWelcome);
         Layout();
     }
+    // The banner greets the holder in words drawn into it; a screen reader says the same.
+    DescribePicture(*m_bitmapWelcome,
+                    _("Welcome to Kelvane, your eID card, its certificates and PINs"));
 }
 
 void MyKelvaneFrame::DecorateWelcomeButtons()

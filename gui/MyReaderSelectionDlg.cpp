@@ -1,6 +1,7 @@
 #include "gui/MyReaderSelectionDlg.h"
 
 #include "gui/AccessibleNames.h"
+#include "gui/KeyboardStops.h"
 #include "gui/images/Images.h"
 
 namespace {
@@ -28,12 +29,15 @@ MyReaderSelectionDlg::MyReaderSelectionDlg(wxWindow* parent, const wxString& cur
     }
     m_comboReader->SetSelection(selection);
 
+    // Return confirms the choice in the list, as OK does.
+    m_buttonOk->SetDefault();
     m_buttonOk->SetBitmap(GetOkButtonBitmap(), wxLEFT);
     m_buttonCancel->SetBitmap(GetCancelButtonBitmap(), wxLEFT);
 
     SetSizeHints(kFixedSize, kFixedSize);
     Layout();
     NameControlsForAssistiveTechnologies(*this);
+    LeaveDecorationOutOfTabOrder(*this);
 }
 
 void MyReaderSelectionDlg::OnOkClicked(wxCommandEvent& event)

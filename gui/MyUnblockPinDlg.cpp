@@ -1,6 +1,7 @@
 #include "gui/MyUnblockPinDlg.h"
 
 #include "gui/AccessibleNames.h"
+#include "gui/KeyboardStops.h"
 #include "gui/PinEntryRule.h"
 
 MyUnblockPinDlg::MyUnblockPinDlg(wxWindow* parent, int triesLeft, bool isPin2)
@@ -15,6 +16,7 @@ MyUnblockPinDlg::MyUnblockPinDlg(wxWindow* parent, int triesLeft, bool isPin2)
     Layout();
     PrepareKeyboardPinEntry(Fields(), *m_buttonOk, *m_buttonCancel);
     NameControlsForAssistiveTechnologies(*this);
+    LeaveDecorationOutOfTabOrder(*this);
 }
 
 MyUnblockPinDlg::~MyUnblockPinDlg()

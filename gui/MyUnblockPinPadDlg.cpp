@@ -12,6 +12,7 @@ MyUnblockPinPadDlg::MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_SESSI
     }
     m_labelTries->SetLabel(wxString::Format(m_labelTries->GetLabel(), triesLeft));
     FitLabels();
+    DescribePicture(*m_bitmapPinPad, _("A card reader with its own keypad"));
     NameControlsForAssistiveTechnologies(*this);
 }
 

@@ -24,9 +24,11 @@ ReaderSelectionDlg::ReaderSelectionDlg(wxWindow* parent, wxWindowID id, const wx
     dialogSizer->Add(grid, 0, wxEXPAND | wxALL, 5);
 
     m_buttonSizer = new wxStdDialogButtonSizer();
-    m_buttonOk = new wxButton(this, wxID_OK);
+    // The toolkit's stock words have no Latvian catalog here; the program's own catalog says
+    // them in the display language.
+    m_buttonOk = new wxButton(this, wxID_OK, _("&OK"));
     m_buttonSizer->AddButton(m_buttonOk);
-    m_buttonCancel = new wxButton(this, wxID_CANCEL);
+    m_buttonCancel = new wxButton(this, wxID_CANCEL, _("&Cancel"));
     m_buttonSizer->AddButton(m_buttonCancel);
     m_buttonSizer->Realize();
     dialogSizer->Add(m_buttonSizer, 0, wxEXPAND | wxALL, 5);

@@ -11,6 +11,8 @@
 #include <gtk/gtk.h>
 
 #include <wx/button.h>
+#include <wx/collpane.h>
+#include <wx/statbmp.h>
 #include <wx/textctrl.h>
 
 #include "DialogInput.h"
@@ -21,6 +23,7 @@
 #include "RealModalLoop.h"
 #include "SimulatedCard.h"
 #include "gui/MyChangePinDlg.h"
+#include "gui/MyKelvaneAboutDlg.h"
 #include "gui/MyKelvaneFrame.h"
 
 namespace {
@@ -48,6 +51,28 @@ std::string LabelledBy(wxWindow& control)
     }
     g_object_unref(relations);
     return name;
+}
+
+// What a screen reader says for a picture: its name, and the description of the image.
+std::string PictureWords(wxWindow& picture)
+{
+    AtkObject* accessible = gtk_widget_get_accessible(picture.GetHandle());
+    const char* description =
+        ATK_IS_IMAGE(accessible) ? atk_image_get_image_description(ATK_IMAGE(accessible)) : nullptr;
+    return AccessibleName(picture) + " / " + (description ? description : "");
+}
+
+// The pictures inside the window, in the order they were made.
+std::vector<wxStaticBitmap*> Pictures(wxWindow& window)
+{
+    std::vector<wxStaticBitmap*> found;
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(child))
+            found.push_back(picture);
+        for (wxStaticBitmap* inner : Pictures(*child))
+            found.push_back(inner);
+    }
+    return found;
 }
 
 Lines FieldNames(const CertificatePageView& page)
@@ -116,5 +141,56 @@ TEST_F(AccessibleNamesTest, ThePinDialogsFieldsAndButtonsAreNamed)
 
     EXPECT_EQ(names, (Lines{"Current PIN2", "New PIN2", "Confirm New PIN2", "OK", "Cancel"}));
 }
+
+struct PictureCase
+{
+    const char* name;
+    const char* settings;
+    const char* banner;
+    const char* emblem;
+    const char* logo;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PictureWordsTest : public AccessibleNamesTest,
+                         public ::testing::WithParamInterface<PictureCase>
+{
+};
+
+// The Welcome banner says in words what is drawn into it; the About dialog's emblem and the
+// developers' logo, all the "Developers" section holds, are named too.
+TEST_P(PictureWordsTest, PicturesThatCarryMeaningAreDescribedInTheDisplayLanguage)
+{
+    const PictureCase& c = GetParam();
+    WriteSettingsFile(c.settings);
+    ASSERT_TRUE(StartKelvane());
+    const std::vector<wxStaticBitmap*> banner = Pictures(*MainWindowTestAccess().WelcomePage());
+    ASSERT_EQ(banner.size(), 1u);
+    EXPECT_EQ(PictureWords(*banner.front()), std::string(c.banner) + " / " + c.banner);
+
+    Lines about;
+    wxTEST_DIALOG(MainWindowTestAccess().ChooseMenu(wxID_ABOUT),
+                  RunModal<MyKelvaneAboutDlg>().Then([&](MyKelvaneAboutDlg& dialog) {
+                      for (wxStaticBitmap* picture : Pictures(dialog))
+                          about.push_back(PictureWords(*picture));
+                      PressButton(*StandardButton(dialog, wxID_OK));
+                  }));
+    EXPECT_EQ(about, (Lines{std::string(c.emblem) + " / " + c.emblem,
+                            std::string(c.logo) + " / " + c.logo}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, PictureWordsTest,
+    ::testing::Values(PictureCase{"English", "[Languages]\nSelected=60\n",
+                                  "Welcome to Kelvane, your eID card, its certificates and PINs",
+                                  "Kelvane emblem", "Logo of the Kelvane developers"},
+                      PictureCase{"Latvian", "[Languages]\nSelected=127\n",
+                                  "Laipni lūdzam Kelvane: jūsu eID karte, sertifikāti un PIN kodi",
+                                  "Kelvane emblēma", "Kelvane izstrādātāju logotips"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

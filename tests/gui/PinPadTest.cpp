@@ -101,7 +101,8 @@ struct PinPadView
     bool ownedByMainWindow = false;
     bool closeBox = true;
     bool systemMenu = true;
-    std::string announced; // what a screen reader says as the dialog opens
+    std::string announced;   // what a screen reader says as the dialog opens
+    std::string pictureName; // what a screen reader says for the picture
 };
 
 PinPadView Look(wxDialog& dialog)
@@ -119,6 +120,8 @@ PinPadView Look(wxDialog& dialog)
     if (pictures.size() == 1) {
         view.pictureShown = pictures[0]->IsShown() && pictures[0]->GetBitmap().IsOk();
         view.pictureSize = pictures[0]->GetBitmap().GetSize();
+        const char* name = atk_object_get_name(gtk_widget_get_accessible(pictures[0]->GetHandle()));
+        view.pictureName = name ? name : "";
     }
     view.open = dialog.IsShown() && dialog.IsModal();
     view.ownedByMainWindow = dialog.GetParent() == CurrentMainWindow();
@@ -287,6 +290,7 @@ TEST_P(PinPadWordingTest, ShowsItsTitlePromptPictureAndTriesWhileTheReaderPrompt
     EXPECT_TRUE(view.labelsOnOneLine) << "a label is wrapped or clipped";
     EXPECT_TRUE(view.pictureShown);
     EXPECT_EQ(view.pictureSize, wxSize(32, 32));
+    EXPECT_EQ(view.pictureName, "A card reader with its own keypad");
     EXPECT_FALSE(view.closeBox);
     EXPECT_FALSE(view.systemMenu);
     EXPECT_EQ(result, static_cast<int>(CKR_OK));
