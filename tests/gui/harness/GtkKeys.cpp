@@ -1,5 +1,7 @@
 #include "GtkKeys.h"
 
+#include "GtkPendingWork.h"
+
 #include <gtk/gtk.h>
 
 #include <wx/app.h>
@@ -59,17 +61,6 @@ wxWindow* OwnerOf(wxWindow& window, GtkWidget* widget)
     return nullptr;
 }
 
-// Lets GTK and wx do what they left for later: wx moves the focus it was asked to set before
-// a window showed once GTK has shown it.
-void FinishPendingWork()
-{
-    for (int round = 0; round < 3; ++round) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        wxTheApp->ProcessPendingEvents();
-    }
-}
-
 // Makes the window the active one, as the X server's focus does for the window a user types
 // into. Other programs on the test display (the end-to-end tests) take the X focus when their
 // windows open; an inactive window would not tell wx where its focus goes, and wx would put
@@ -89,18 +80,18 @@ void Activate(GdkWindow* window)
 
 void PressGtkKey(wxWindow& window, guint key, GdkModifierType modifiers)
 {
-    FinishPendingWork();
+    FinishPendingGtkWork();
     wxWindow* topLevel = wxGetTopLevelParent(&window);
     GdkWindow* target = gtk_widget_get_window(topLevel->GetHandle());
     Activate(target);
     SendKeyEvent(target, GDK_KEY_PRESS, key, modifiers);
     SendKeyEvent(target, GDK_KEY_RELEASE, key, modifiers);
-    FinishPendingWork();
+    FinishPendingGtkWork();
 }
 
 wxWindow* FocusedControl(wxWindow& topLevel)
 {
-    FinishPendingWork();
+    FinishPendingGtkWork();
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(topLevel.GetHandle()));
     return focus ? OwnerOf(topLevel, focus) : nullptr;
 }
@@ -117,7 +108,7 @@ std::string FocusStopName(wxWindow& control)
 
 std::vector<std::string> TabStops(wxWindow& topLevel, std::size_t limit)
 {
-    FinishPendingWork();
+    FinishPendingGtkWork();
     std::vector<std::string> stops;
     GtkWindow* window = GTK_WINDOW(topLevel.GetHandle());
     GtkWidget* first = gtk_window_get_focus(window);

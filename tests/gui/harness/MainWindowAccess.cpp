@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 
 #include "DialogInput.h"
+#include "GtkPointer.h"
 #include "card/Cryptoki.h"
 #include "gui/MyKelvaneFrame.h"
 
@@ -138,7 +139,5 @@ void MainWindowTestAccess::ChooseMenu(int id)
 
 void MainWindowTestAccess::ChooseTab(int page)
 {
-    // Selecting a page sends the same page-changing event that a click on its tab sends,
-    // and honours a veto in the same way.
-    Frame().m_notebookMain->SetSelection(page);
+    ClickNotebookTab(*MainNotebook(), page);
 }

@@ -70,7 +70,7 @@ public:
     void Click(wxButton* button);
     void ClickConnect() { Click(ConnectButton()); }
     void ChooseMenu(int id);
-    // Chooses a tab of the main notebook as a click on it does.
+    // Clicks a tab of the main notebook.
     void ChooseTab(int page);
 
 private:
