@@ -74,7 +74,10 @@ void MyKelvaneFrame::ResetToNotConnected()
         page.page->Enable(false);
     }
 
-    m_notebookMain->SetSelection(0);
+    // Inside a refused change of page the Welcome page is still the one shown; selecting it
+    // again would move the focus onto its first button, away from the tabs the holder is on.
+    if (m_notebookMain->GetSelection() != 0)
+        m_notebookMain->SetSelection(0);
 }
 
 std::optional<MyKelvaneFrame::CertificatePageControls>
@@ -132,10 +135,24 @@ void MyKelvaneFrame::HandleNotebookPageChanging(wxNotebookEvent& event)
         ProcessCardReading();
         if (m_connectedSlot == 0) {
             event.Veto();
+            // GTK turns to the page asked for once this handler returns, and wx turns back
+            // only at the notebook's next event. A click brings one at once; an arrow key on
+            // the tabs may not, which would leave the holder on an empty page.
+            CallAfter(&MyKelvaneFrame::KeepWelcomePage);
             return;
         }
     }
     event.Skip();
+}
+
+void MyKelvaneFrame::KeepWelcomePage()
+{
+    if (m_connectedSlot != 0 || m_notebookMain->GetSelection() == 0)
+        return;
+    const bool onTheTabs = FindFocus() == m_notebookMain;
+    m_notebookMain->ChangeSelection(0);
+    if (onTheTabs)
+        m_notebookMain->SetFocus();
 }
 
 void MyKelvaneFrame::HandleButtonConnect(wxCommandEvent&)

@@ -93,6 +93,10 @@ private:
                               const wxString& noCertificateMessage,
                               const wxString& parsingLogFormat);
 
+    // Brings the Welcome page back after a refused change of page, if GTK still shows
+    // another; the tabs keep the keyboard focus if they had it.
+    void KeepWelcomePage();
+
     void HandleNotebookPageChanging(wxNotebookEvent& event) override;
     void HandleButtonConnect(wxCommandEvent& event) override;
     void HandleButtonHover(wxMouseEvent& event) override;

@@ -206,6 +206,27 @@ TEST_F(KeyboardTest, TheCertificatePagesAreReachedAndReadInOrder)
                      "Change PIN2", "Unblock PIN2"}));
 }
 
+// With the card taken out, the arrow key that would turn to the card's pages brings the
+// warning, and the Welcome page stays, as it does for a click on the tab. The key is let go
+// while the warning is in front, so the main window sees only its press.
+TEST_F(KeyboardTest, TurningToTheCardsPagesWithTheCardTakenOutStaysOnWelcome)
+{
+    Start();
+    Connect();
+    MainWindowTestAccess().ChooseTab(0);
+    // From the Welcome page's first button back to its tab.
+    PressGtkKey(Window(), GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    ASSERT_EQ(FocusedControl(Window()), MainWindowTestAccess().MainNotebook());
+    ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
+
+    wxTEST_DIALOG(PressGtkKeyDown(Window(), GDK_KEY_Right),
+                  ExpectWarning("No smart card detected on your machine"));
+
+    EXPECT_EQ(MainWindowTestAccess().MainNotebook()->GetSelection(), 0);
+    EXPECT_EQ(MainWindowTestAccess().StatusText(), "Not connected");
+    EXPECT_EQ(TabStops(Window()), (Lines{"tab Welcome", "Connect to a card reader", "Help"}));
+}
+
 TEST_F(KeyboardTest, ThePinDialogsAreTheirFieldsThenCancelThenOkOnceItMayBePressed)
 {
     Start();

@@ -76,16 +76,26 @@ void Activate(GdkWindow* window)
     gdk_event_free(event);
 }
 
+GdkWindow* TopLevelGdkWindow(wxWindow& window)
+{
+    return gtk_widget_get_window(wxGetTopLevelParent(&window)->GetHandle());
+}
+
 } // namespace
+
+void PressGtkKeyDown(wxWindow& window, guint key, GdkModifierType modifiers)
+{
+    FinishPendingGtkWork();
+    GdkWindow* target = TopLevelGdkWindow(window);
+    Activate(target);
+    SendKeyEvent(target, GDK_KEY_PRESS, key, modifiers);
+    FinishPendingGtkWork();
+}
 
 void PressGtkKey(wxWindow& window, guint key, GdkModifierType modifiers)
 {
-    FinishPendingGtkWork();
-    wxWindow* topLevel = wxGetTopLevelParent(&window);
-    GdkWindow* target = gtk_widget_get_window(topLevel->GetHandle());
-    Activate(target);
-    SendKeyEvent(target, GDK_KEY_PRESS, key, modifiers);
-    SendKeyEvent(target, GDK_KEY_RELEASE, key, modifiers);
+    PressGtkKeyDown(window, key, modifiers);
+    SendKeyEvent(TopLevelGdkWindow(window), GDK_KEY_RELEASE, key, modifiers);
     FinishPendingGtkWork();
 }
 

@@ -16,6 +16,9 @@ class wxWindow;
 // in the top-level window of the control given. GTK hands it to whatever holds the keyboard
 // there: the focused control, or an open menu, which holds the keyboard while it is open.
 void PressGtkKey(wxWindow& window, guint key, GdkModifierType modifiers = GdkModifierType(0));
+// Presses the key only. A box that a key press opens is in front when the holder lets the key
+// go, so the window behind never sees the release.
+void PressGtkKeyDown(wxWindow& window, guint key, GdkModifierType modifiers = GdkModifierType(0));
 
 // The control of the top-level window that holds GTK's keyboard focus, or null.
 wxWindow* FocusedControl(wxWindow& topLevel);
