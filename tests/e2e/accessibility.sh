@@ -71,6 +71,9 @@ check_dialog() { # title keys-to-open... -- expected lines...
     expect_eq "" "$unnamed" "unnamed objects in [$title]"
     press "$dialog" Escape
     wait_until window_gone "$title" || fail "Escape did not close [$title]"
+    # A window manager gives the keyboard back to the main window; the test display has none,
+    # and the X server gives it to whatever window the pointer is over.
+    xdotool windowfocus --sync "$WINDOW"
 }
 
 connect() { # language

@@ -4,7 +4,13 @@
 # ATSPI_TREE prints a running program's accessibility tree; focused, expect_focus and
 # move_focus_to follow the keyboard focus through it.
 if [ -z "${KELVANE_E2E_SESSION_BUS:-}" ]; then
-    exec env KELVANE_E2E_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
+    # dbus-run-session run as root says it cannot raise its file limit; that line is dropped.
+    # The filter is a pipe, which is waited for, so the test's own failures are not lost with
+    # it when the session ends.
+    set -o pipefail
+    { KELVANE_E2E_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@" 2>&1 1>&3 3>&- |
+        { grep -v 'Failed to set fd limit' || true; } >&2; } 3>&1
+    exit
 fi
 ATSPI_TREE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/atspi_tree.py"
 
@@ -15,9 +21,10 @@ start_accessibility_bus() {
 }
 
 # The line of the object with the keyboard focus, as atspi_tree.py prints it; with a line,
-# once the focus has left that object. PROGRAM is the program's name on the bus.
+# once the focus has left that object. PROGRAM is the program's name on the bus. Nothing, if
+# no object has the focus; the caller reports it.
 focused() { # [line the focus must have left]
-    "$ATSPI_TREE" "$PROGRAM" --focused ${1:+--other-than "$1"} | head -n1
+    "$ATSPI_TREE" "$PROGRAM" --focused ${1:+--other-than "$1"} | head -n1 || true
 }
 
 expect_focus() { # line

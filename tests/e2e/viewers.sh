@@ -52,8 +52,9 @@ about_version_history)
     xdotool key --clearmodifiers Up Return
     ABOUT=$(wait_window "$APP" "About Kelvane") || { fail "no About dialog"; finish; }
     [ -z "${KELVANE_E2E_SHOTS:-}" ] || import -window "$ABOUT" "$KELVANE_E2E_SHOTS/about.png"
-    # The authority's link has the focus when the dialog opens; the version history is next.
-    press "$ABOUT" Tab Return
+    # OK has the focus when the dialog opens; the authority's link is next, then the version
+    # history.
+    press "$ABOUT" Tab Tab Return
     expect_eq "xdg-open [$beside/CHANGES.txt]" "$(calls_after_start 1)" "version history"
     ;;
 esac
