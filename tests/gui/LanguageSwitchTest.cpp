@@ -61,9 +61,7 @@ protected:
     void SetUp() override
     {
         KelvaneAppTest::SetUp();
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
-        setenv("LANG", "en_US.UTF-8", 1);
+        UseEnglishSystemLanguage();
     }
 };
 

@@ -124,6 +124,13 @@ std::vector<std::string> KelvaneAppTest::NewLogMessages() const
     return {all.begin() + static_cast<std::ptrdiff_t>(m_logMark), all.end()};
 }
 
+void KelvaneAppTest::UseEnglishSystemLanguage()
+{
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", "en_US.UTF-8", 1);
+}
+
 void KelvaneAppTest::UseSimulatedMiddleware() const
 {
     UseModuleFile(KELVANE_SIM_MODULE_FILE);

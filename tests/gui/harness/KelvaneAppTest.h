@@ -38,6 +38,10 @@ protected:
     void MarkLog();
     std::vector<std::string> NewLogMessages() const;
 
+    // The system language of a holder who uses English: LANG alone, as most desktops set it,
+    // with nothing in LC_ALL or LC_MESSAGES to override it.
+    static void UseEnglishSystemLanguage();
+
     // What sits at the program's module path.
     void UseSimulatedMiddleware() const;
     void UseModuleFile(const std::string& path) const;
