@@ -41,6 +41,17 @@ void TypeOnKeyboard(wxWindow& window, const std::string& characters)
         PressGtkKey(window, gdk_unicode_to_keyval(static_cast<guint32>(character)));
 }
 
+// The stops Tab visits in the dialog that the action opens; Escape then closes it.
+template <class Dialog, class Action> Lines DialogTabStops(Action open)
+{
+    Lines stops;
+    wxTEST_DIALOG(open(), RunModal<Dialog>().Then([&](Dialog& dialog) {
+        stops = TabStops(dialog);
+        PressGtkKey(dialog, GDK_KEY_Escape);
+    }));
+    return stops;
+}
+
 class KeyboardTest : public KelvaneAppTest
 {
 protected:
@@ -252,38 +263,27 @@ TEST_F(KeyboardTest, ThePinDialogsAreTheirFieldsThenCancelThenOkOnceItMayBePress
     EXPECT_EQ(empty, (Lines{"Current PIN2", "New PIN2", "Confirm New PIN2", "Cancel"}));
     EXPECT_EQ(filled, (Lines{"Cancel", "OK", "Current PIN2", "New PIN2", "Confirm New PIN2"}));
 
-    Lines unblock;
-    wxTEST_DIALOG(MainWindowTestAccess().Click(
-                      MainWindowTestAccess().Page(CertificatePage::Authentication).buttons[2]),
-                  RunModal<MyUnblockPinDlg>().Then([&](MyUnblockPinDlg& dialog) {
-                      unblock = TabStops(dialog);
-                      PressGtkKey(dialog, GDK_KEY_Escape);
-                  }));
-    EXPECT_EQ(unblock, (Lines{"PUK", "New PIN1", "Confirm New PIN1", "Cancel"}));
+    EXPECT_EQ(DialogTabStops<MyUnblockPinDlg>([] {
+                  MainWindowTestAccess().Click(
+                      MainWindowTestAccess().Page(CertificatePage::Authentication).buttons[2]);
+              }),
+              (Lines{"PUK", "New PIN1", "Confirm New PIN1", "Cancel"}));
 }
 
 TEST_F(KeyboardTest, TheReaderChoiceIsOneStopForTheListThenTheButtons)
 {
     Start();
-    Lines stops;
-    wxTEST_DIALOG(MainWindowTestAccess().ChooseMenu(ID_MENU_CARD_READER),
-                  RunModal<MyReaderSelectionDlg>().Then([&](MyReaderSelectionDlg& dialog) {
-                      stops = TabStops(dialog);
-                      PressGtkKey(dialog, GDK_KEY_Escape);
-                  }));
-    EXPECT_EQ(stops, (Lines{"Reader Name", "Cancel", "OK"}));
+    EXPECT_EQ(DialogTabStops<MyReaderSelectionDlg>(
+                  [] { MainWindowTestAccess().ChooseMenu(ID_MENU_CARD_READER); }),
+              (Lines{"Reader Name", "Cancel", "OK"}));
 }
 
 TEST_F(KeyboardTest, AboutOpensOnOkThenVisitsItsLinksAndTheDevelopersSection)
 {
     Start();
-    Lines stops;
-    wxTEST_DIALOG(MainWindowTestAccess().ChooseMenu(wxID_ABOUT),
-                  RunModal<MyKelvaneAboutDlg>().Then([&](MyKelvaneAboutDlg& dialog) {
-                      stops = TabStops(dialog);
-                      PressGtkKey(dialog, GDK_KEY_Escape);
-                  }));
-    EXPECT_EQ(stops, (Lines{"OK", "https://www.eid.example/en/", "Version History", "Developers"}));
+    EXPECT_EQ(
+        DialogTabStops<MyKelvaneAboutDlg>([] { MainWindowTestAccess().ChooseMenu(wxID_ABOUT); }),
+        (Lines{"OK", "https://www.eid.example/en/", "Version History", "Developers"}));
 }
 
 // ---- Escape and Return ---------------------------------------------------------------

@@ -1,10 +1,9 @@
 #include "GtkKeys.h"
 
-#include "GtkPendingWork.h"
+#include "GtkEvents.h"
 
 #include <gtk/gtk.h>
 
-#include <wx/app.h>
 #include <wx/notebook.h>
 #include <wx/window.h>
 
@@ -37,9 +36,7 @@ void SendKeyEvent(GdkWindow* window, GdkEventType type, guint key, GdkModifierTy
     event->key.state = modifiers;
     event->key.keyval = key;
     event->key.hardware_keycode = HardwareKeycode(key);
-    gdk_event_set_device(event, Keyboard());
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    DeliverGtkEvent(event, Keyboard());
 }
 
 bool Contains(GtkWidget* outer, GtkWidget* inner)
@@ -71,9 +68,7 @@ void Activate(GdkWindow* window)
     event->focus_change.window = GDK_WINDOW(g_object_ref(window));
     event->focus_change.send_event = TRUE;
     event->focus_change.in = TRUE;
-    gdk_event_set_device(event, Keyboard());
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    DeliverGtkEvent(event, Keyboard());
 }
 
 GdkWindow* TopLevelGdkWindow(wxWindow& window)

@@ -1,6 +1,6 @@
 #include "GtkPointer.h"
 
-#include "GtkPendingWork.h"
+#include "GtkEvents.h"
 
 #include <stdexcept>
 #include <string>
@@ -40,9 +40,7 @@ void SendButtonEvent(GdkWindow* window, GdkEventType type, double x, double y)
     event->button.x = x;
     event->button.y = y;
     event->button.button = GDK_BUTTON_PRIMARY;
-    gdk_event_set_device(event, Pointer());
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    DeliverGtkEvent(event, Pointer());
 }
 
 } // namespace

@@ -1,8 +1,15 @@
-#include "GtkPendingWork.h"
+#include "GtkEvents.h"
 
-#include <glib.h>
+#include <gtk/gtk.h>
 
 #include <wx/app.h>
+
+void DeliverGtkEvent(GdkEvent* event, GdkDevice* device)
+{
+    gdk_event_set_device(event, device);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
 
 void FinishPendingGtkWork()
 {

@@ -1,0 +1,14 @@
+#pragma once
+
+// What the harness's key presses and clicks share: events handed to GTK as if the X server
+// had sent them, and the main loop's work between two of the user's actions.
+
+#include <gdk/gdk.h>
+
+// Hands the event, from the device, to GTK's own event handling, and frees it.
+void DeliverGtkEvent(GdkEvent* event, GdkDevice* device);
+
+// Lets GTK and wx do what they left for later, as the main loop would between two of the
+// user's actions: wx moves a focus it was asked to set before a window showed once GTK has
+// shown it, and posted events run.
+void FinishPendingGtkWork();
