@@ -124,6 +124,9 @@ private:
     // Sessions with the token in the slot now; those of a card that left do not count.
     CK_ULONG SessionCount(CK_SLOT_ID slot, bool readWriteOnly) const;
     CK_RV CheckSession(CK_SESSION_HANDLE handle);
+    // What a call on a slot answers when the slot holds no token it can work with:
+    // CKR_SLOT_ID_INVALID, CKR_TOKEN_NOT_PRESENT, CKR_TOKEN_NOT_RECOGNIZED; CKR_OK otherwise.
+    CK_RV CheckTokenSlot(CK_SLOT_ID slot);
 
     // Runs a PIN operation. checks() says whether the call may go on; with PINs given,
     // act() then runs on them. Without (null PINs) the reader's keypad supplies them: the

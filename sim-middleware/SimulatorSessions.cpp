@@ -14,22 +14,14 @@ CK_RV Simulator::OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_SESSION_HANDLE_
     if (session == nullptr) {
         return CKR_ARGUMENTS_BAD;
     }
-    const auto location = m_world->Locate(slot);
-    if (!location) {
-        return CKR_SLOT_ID_INVALID;
-    }
-    const Token* token = location->TokenHere();
-    if (token == nullptr) {
-        return CKR_TOKEN_NOT_PRESENT;
-    }
-    if (!location->reader->card->recognised) {
-        return CKR_TOKEN_NOT_RECOGNIZED;
+    if (const CK_RV rv = CheckTokenSlot(slot); rv != CKR_OK) {
+        return rv;
     }
     if ((flags & CKF_SERIAL_SESSION) == 0) {
         return CKR_SESSION_PARALLEL_NOT_SUPPORTED;
     }
     const bool readWrite = (flags & CKF_RW_SESSION) != 0;
-    if (readWrite && token->writeProtected) {
+    if (readWrite && m_world->Locate(slot)->TokenHere()->writeProtected) {
         return CKR_TOKEN_WRITE_PROTECTED;
     }
     if (!readWrite && LoginOn(slot) == CKU_SO) {
@@ -68,15 +60,8 @@ CK_RV Simulator::CloseAllSessions(CK_SLOT_ID slot)
     if (!m_initialized) {
         return CKR_CRYPTOKI_NOT_INITIALIZED;
     }
-    const auto location = m_world->Locate(slot);
-    if (!location) {
-        return CKR_SLOT_ID_INVALID;
-    }
-    if (location->TokenHere() == nullptr) {
-        return CKR_TOKEN_NOT_PRESENT;
-    }
-    if (!location->reader->card->recognised) {
-        return CKR_TOKEN_NOT_RECOGNIZED;
+    if (const CK_RV rv = CheckTokenSlot(slot); rv != CKR_OK) {
+        return rv;
     }
     DropSessions(slot, 1);
     WakeKeypadWaiters();

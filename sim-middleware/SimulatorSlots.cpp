@@ -103,6 +103,21 @@ CK_RV Simulator::GetSlotInfo(CK_SLOT_ID slot, CK_SLOT_INFO_PTR info)
     return CKR_OK;
 }
 
+CK_RV Simulator::CheckTokenSlot(CK_SLOT_ID slot)
+{
+    const auto location = m_world->Locate(slot);
+    if (!location) {
+        return CKR_SLOT_ID_INVALID;
+    }
+    if (location->TokenHere() == nullptr) {
+        return CKR_TOKEN_NOT_PRESENT;
+    }
+    if (!location->reader->card->recognised) {
+        return CKR_TOKEN_NOT_RECOGNIZED;
+    }
+    return CKR_OK;
+}
+
 CK_RV Simulator::GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
 {
     const Lock lock(m_mutex);
@@ -112,19 +127,13 @@ CK_RV Simulator::GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
     if (info == nullptr) {
         return CKR_ARGUMENTS_BAD;
     }
+    if (const CK_RV rv = CheckTokenSlot(slot); rv != CKR_OK) {
+        return rv;
+    }
     const auto location = m_world->Locate(slot);
-    if (!location) {
-        return CKR_SLOT_ID_INVALID;
-    }
     const Token* token = location->TokenHere();
-    if (token == nullptr) {
-        return CKR_TOKEN_NOT_PRESENT;
-    }
     const Reader& reader = *location->reader;
     const Card& card = *reader.card;
-    if (!card.recognised) {
-        return CKR_TOKEN_NOT_RECOGNIZED;
-    }
     FillPadded(info->label, token->label, token->labelPadding);
     FillPadded(info->manufacturerID, card.manufacturer);
     FillPadded(info->model, card.model);
