@@ -72,12 +72,12 @@ void NameChildren(wxWindow& parent, wxStaticText*& pendingLabel)
             pendingLabel = label;
         } else if (IsField(*child)) {
             if (pendingLabel) {
-                SetAccessibleName(*child, SpokenWords(pendingLabel->GetLabel()));
+                const wxString words = SpokenWords(pendingLabel->GetLabel());
+                SetAccessibleName(*child, words);
                 // A list's text, where a screen reader lands in it, is a field of its own.
                 if (dynamic_cast<wxComboBox*>(child) && GTK_IS_BIN(child->GetHandle())) {
                     if (GtkWidget* text = gtk_bin_get_child(GTK_BIN(child->GetHandle())))
-                        atk_object_set_name(gtk_widget_get_accessible(text),
-                                            SpokenWords(pendingLabel->GetLabel()).utf8_str());
+                        atk_object_set_name(gtk_widget_get_accessible(text), words.utf8_str());
                 }
                 // The label becomes the field's mnemonic widget: GTK then relates the two
                 // (labelled-by, label-for) for assistive technologies.

@@ -4,6 +4,14 @@
 
 #include <wx/app.h>
 
+GdkEvent* NewGtkEvent(GdkEventType type, GdkWindow* window)
+{
+    GdkEvent* event = gdk_event_new(type);
+    event->any.window = GDK_WINDOW(g_object_ref(window));
+    event->any.send_event = TRUE;
+    return event;
+}
+
 void DeliverGtkEvent(GdkEvent* event, GdkDevice* device)
 {
     gdk_event_set_device(event, device);

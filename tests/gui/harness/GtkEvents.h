@@ -5,6 +5,10 @@
 
 #include <gdk/gdk.h>
 
+// A new event of the type for the window, marked as sent by a program, with the time left at
+// GDK_CURRENT_TIME; the caller fills in the rest and hands it on with DeliverGtkEvent.
+GdkEvent* NewGtkEvent(GdkEventType type, GdkWindow* window);
+
 // Hands the event, from the device, to GTK's own event handling, and frees it.
 void DeliverGtkEvent(GdkEvent* event, GdkDevice* device);
 

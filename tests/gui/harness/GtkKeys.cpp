@@ -29,10 +29,7 @@ guint16 HardwareKeycode(guint key)
 
 void SendKeyEvent(GdkWindow* window, GdkEventType type, guint key, GdkModifierType modifiers)
 {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
+    GdkEvent* event = NewGtkEvent(type, window);
     event->key.state = modifiers;
     event->key.keyval = key;
     event->key.hardware_keycode = HardwareKeycode(key);
@@ -64,9 +61,7 @@ wxWindow* OwnerOf(wxWindow& window, GtkWidget* widget)
 // it back on a stale control when the window is active again.
 void Activate(GdkWindow* window)
 {
-    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-    event->focus_change.window = GDK_WINDOW(g_object_ref(window));
-    event->focus_change.send_event = TRUE;
+    GdkEvent* event = NewGtkEvent(GDK_FOCUS_CHANGE, window);
     event->focus_change.in = TRUE;
     DeliverGtkEvent(event, Keyboard());
 }

@@ -33,10 +33,7 @@ GdkWindow* TabEventWindow(GtkWidget* notebook)
 
 void SendButtonEvent(GdkWindow* window, GdkEventType type, double x, double y)
 {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(window));
-    event->button.send_event = TRUE;
-    event->button.time = GDK_CURRENT_TIME;
+    GdkEvent* event = NewGtkEvent(type, window);
     event->button.x = x;
     event->button.y = y;
     event->button.button = GDK_BUTTON_PRIMARY;
