@@ -16,6 +16,7 @@ packages=(
   dpkg-dev file desktop-file-utils appstream
   softhsm2
   libbenchmark-dev time libx11-dev
+  pcscd vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome opensc opensc-pkcs11
 )
 
 missing=()

@@ -1,0 +1,358 @@
+#!/usr/bin/env bash
+# The PC/SC test bench: Debian's pcscd with two vpcd readers, this project's test eID card
+# (card/run_card.py) in one of them, and OpenSC's PKCS#11 module configured to reach them,
+# all private to one bench folder. Shell tests source this file and call the pcsc_* functions;
+# C++ tests run it through std::system:
+#
+#   stack.sh up DIR           make DIR and start pcscd; prints the client's KEY=value lines
+#   stack.sh insert READER    put the card in reader 0 or 1 and wait until PC/SC sees it
+#   stack.sh remove           take the card out and wait until the reader is empty
+#   stack.sh state            print the card's PINs, counters and command count
+#   stack.sh reset            give the card back its personalised PINs and counters
+#   stack.sh down             stop every process of the bench; harmless when nothing runs
+#
+# Every verb but `up` finds the bench in KELVANE_PCSC_DIR, or in a folder given as its last
+# argument. The folder's path must not contain spaces: DIR/env is read as plain KEY=value.
+#
+# pcscd 1.9.9 listens on /run/pcscd/pcscd.comm whatever its environment says, so it runs in
+# a mount namespace of its own where a tmpfs covers /run and DIR/run is bound to
+# /run/pcscd: its socket shows up as DIR/run/pcscd.comm, which clients are pointed at with
+# PCSCLITE_CSOCK_NAME. The system's /run/pcscd and reader configuration stay untouched.
+
+pcsc_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/wait.sh
+source "$pcsc_here/../../scripts/wait.sh"
+
+# Debian's interpreter: vsmartcard's library and pycryptodomex are Debian packages, which an
+# interpreter of a version manager on PATH would not see.
+PCSC_PYTHON=${KELVANE_PCSC_PYTHON:-/usr/bin/python3}
+PCSC_READER_NAME="Kelvane Bench Reader"
+
+# Runs the card's Python without leaving compiled files in the source tree.
+pcsc_python() {
+    PYTHONDONTWRITEBYTECODE=1 "$PCSC_PYTHON" "$@"
+}
+
+pcsc_module() {
+    local module
+    for module in /usr/lib/*/opensc-pkcs11.so /usr/lib/opensc-pkcs11.so; do
+        [ -e "$module" ] && { echo "$module"; return 0; }
+    done
+    echo "stack.sh: OpenSC's PKCS#11 module is not installed" >&2
+    return 1
+}
+
+# The bench folder: the argument if there is one, else KELVANE_PCSC_DIR.
+pcsc_dir() { # [dir]
+    local dir=${1:-${KELVANE_PCSC_DIR:-}}
+    if [ -z "$dir" ]; then
+        echo "stack.sh: no bench folder (set KELVANE_PCSC_DIR or give one)" >&2
+        return 1
+    fi
+    mkdir -p "$dir" && (cd "$dir" && pwd)
+}
+
+# The process ids of the bench's pcscd and card, found by the bench folder in their command
+# lines, so that a bench whose pid files were lost can still be stopped. Zombies (which
+# only wait for their parent) do not count.
+pcsc_bench_pids() { # dir
+    local dir=$1 proc args
+    for proc in /proc/[0-9]*; do
+        { mapfile -d '' args <"$proc/cmdline"; } 2>/dev/null || continue
+        [ ${#args[@]} -gt 1 ] || continue
+        # pcscd itself; the shell that sets up its namespace (last argument: the folder);
+        # the card.
+        if [[ ${args[0]##*/} == pcscd && " ${args[*]} " == *" $dir/reader.conf.d "* ]] ||
+            [[ ${args[-1]} == "$dir" && " ${args[*]} " == *"exec pcscd --foreground"* ]] ||
+            [[ " ${args[*]} " == *"/run_card.py "*" --state $dir/card/state "* ]]; then
+            pcsc_is_running "${proc#/proc/}" && echo "${proc#/proc/}"
+        fi
+    done
+    return 0
+}
+
+pcsc_is_running() { # pid
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ "$state" != Z ]
+}
+
+# Ends the processes (by id) and waits until each is gone; a process that ignores SIGTERM
+# gets SIGKILL.
+pcsc_stop_pids() { # pid...
+    local pid
+    [ $# -gt 0 ] || return 0
+    kill -TERM "$@" 2>/dev/null || true
+    for pid in "$@"; do
+        if ! wait_until_gone "$pid"; then
+            kill -KILL "$pid" 2>/dev/null || true
+            wait_until_gone "$pid" || { echo "stack.sh: process $pid does not end" >&2; return 1; }
+        fi
+    done
+}
+
+wait_until_gone() { # pid
+    local _
+    for _ in $(seq 100); do
+        pcsc_is_running "$1" || return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Runs a command with the environment of the bench's clients.
+pcsc_with_env() { # dir command...
+    local dir=$1
+    shift
+    env PCSCLITE_CSOCK_NAME="$dir/run/pcscd.comm" OPENSC_CONF="$dir/opensc.conf" "$@"
+}
+
+# OpenSC's reader list: prints "Yes" or "No" for the reader (0 or 1), nothing while pcscd
+# does not answer.
+pcsc_card_present() { # dir reader
+    pcsc_with_env "$1" opensc-tool --list-readers 2>/dev/null |
+        awk -v name="$PCSC_READER_NAME 00 0$2" 'index($0, name) { print $2 }'
+}
+
+pcsc_free_port_pair() {
+    pcsc_python - <<'PY'
+import random
+import socket
+
+# vpcd listens on the first port for reader 0 and on the next one for reader 1.
+for _ in range(500):
+    base = random.randrange(20000, 60000)
+    sockets = []
+    try:
+        for port in (base, base + 1):
+            s = socket.socket()
+            sockets.append(s)
+            s.bind(("0.0.0.0", port))
+    except OSError:
+        continue
+    finally:
+        for s in sockets:
+            s.close()
+    print(base)
+    break
+else:
+    raise SystemExit("no two free ports in a row")
+PY
+}
+
+pcsc_port_listening() { # port
+    local hex
+    hex=$(printf '%04X' "$1")
+    awk -v port=":$hex" '$2 ~ port"$" && $4 == "0A" { found = 1 } END { exit !found }' \
+        /proc/net/tcp /proc/net/tcp6 2>/dev/null
+}
+
+pcsc_write_config() { # dir base_port
+    local dir=$1 port=$2 reader_dir="$1/reader.conf.d"
+    mkdir -p "$reader_dir"
+    # LIBPATH is seen from pcscd's namespace, where the driver is copied into /run because
+    # the system's driver folder is hidden (see pcsc_start_pcscd).
+    cat >"$reader_dir/vpcd" <<EOF
+FRIENDLYNAME "$PCSC_READER_NAME"
+DEVICENAME   /dev/null:$port
+LIBPATH      /run/kelvane-pcsc/libifdvpcd.so
+CHANNELID    $port
+EOF
+    local debug=${KELVANE_PCSC_OPENSC_DEBUG:-0}
+    cat >"$dir/opensc.conf" <<EOF
+app default {
+    debug = $debug;
+    debug_file = $dir/opensc.log;
+    # Only the driver of the test card: the probes of other drivers would send the card
+    # commands of their own and change the count of commands of every operation.
+    card_drivers = myeid;
+    framework pkcs15 {
+        use_file_caching = no;
+        enable_builtin_emulation = no;
+    }
+    pkcs11 {
+        # C_Login(CKU_SO) with the PUK, then C_InitPIN, unblocks a PIN.
+        user_pin_unblock_style = init_pin_in_so_session;
+    }
+}
+EOF
+}
+
+# Starts pcscd in its own mount namespace: a tmpfs over /run holds the namespace's
+# /run/pcscd (bound to DIR/run) and a copy of vpcd's driver, and an empty tmpfs over the
+# system's driver folder keeps pcscd from taking USB readers of the machine.
+pcsc_start_pcscd() { # dir
+    local dir=$1 driver namespace=(unshare --mount --propagation private)
+    driver=$(readlink -f /usr/lib/pcsc/drivers/serial/libifdvpcd.so)
+    [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount --propagation private)
+    mkdir -p "$dir/run"
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    setsid "${namespace[@]}" -- /bin/sh -c '
+        set -e
+        mount -t tmpfs -o mode=0755 kelvane-pcsc /run
+        mkdir -p /run/pcscd /run/kelvane-pcsc
+        cp "$1" /run/kelvane-pcsc/libifdvpcd.so
+        mount -t tmpfs -o mode=0755,ro kelvane-pcsc-drivers /usr/lib/pcsc/drivers
+        mount --bind "$2/run" /run/pcscd
+        exec pcscd --foreground --config "$2/reader.conf.d"
+    ' sh "$driver" "$dir" </dev/null >"$dir/pcscd.log" 2>&1 &
+    echo $! >"$dir/pcscd.pid"
+}
+
+pcsc_env_lines() { # dir
+    local module
+    module=$(pcsc_module) || return 1
+    cat <<EOF
+KELVANE_PCSC_DIR=$1
+PCSCLITE_CSOCK_NAME=$1/run/pcscd.comm
+OPENSC_CONF=$1/opensc.conf
+KELVANE_PCSC_MODULE=$module
+EOF
+}
+
+pcsc_up() ( # dir
+    set -euo pipefail
+    local dir attempt port
+    dir=$(pcsc_dir "${1:-}")
+    case "$dir" in *[[:space:]=]*)
+        echo "stack.sh: the bench folder's path has a space or '=': $dir" >&2
+        return 1 ;;
+    esac
+    # A Unix socket's path has room for 107 bytes.
+    if [ ${#dir} -gt 90 ]; then
+        echo "stack.sh: the bench folder's path is too long for pcscd's socket: $dir" >&2
+        return 1
+    fi
+    pcsc_down "$dir" >/dev/null
+    mkdir -p "$dir/card"
+    bash "$pcsc_here/make_certs.sh" "$dir"
+    [ -e "$dir/card/state" ] || pcsc_python "$pcsc_here/card/card_state.py" reset "$dir/card/state"
+    # Two benches (or a system's vpcd) must not share ports; a port taken between the check
+    # and pcscd's start makes another attempt.
+    for attempt in 1 2 3; do
+        port=$(pcsc_free_port_pair)
+        echo "$port" >"$dir/port"
+        pcsc_write_config "$dir" "$port"
+        pcsc_start_pcscd "$dir"
+        if wait_until pcsc_ready "$dir" "$port"; then
+            pcsc_env_lines "$dir" | tee "$dir/env"
+            return 0
+        fi
+        pcsc_stop_pids $(pcsc_bench_pids "$dir")
+    done
+    echo "stack.sh: pcscd did not start; its log:" >&2
+    cat "$dir/pcscd.log" >&2
+    return 1
+)
+
+pcsc_ready() { # dir port
+    pcsc_is_running "$(cat "$1/pcscd.pid")" || return 1
+    [ -S "$1/run/pcscd.comm" ] && pcsc_port_listening "$2" && pcsc_port_listening $(($2 + 1)) &&
+        [ "$(pcsc_card_present "$1" 1)" != "" ]
+}
+
+pcsc_insert() ( # reader [dir]
+    set -euo pipefail
+    local reader=${1:-} dir port pid
+    case "$reader" in 0 | 1) ;; *)
+        echo "stack.sh: insert takes reader 0 or 1" >&2
+        return 1 ;;
+    esac
+    dir=$(pcsc_dir "${2:-}")
+    [ -e "$dir/port" ] || { echo "stack.sh: no bench in $dir (run up first)" >&2; return 1; }
+    pcsc_remove "$dir"
+    port=$(($(cat "$dir/port") + reader))
+    setsid env PYTHONDONTWRITEBYTECODE=1 "$PCSC_PYTHON" "$pcsc_here/card/run_card.py" --port "$port" \
+        --state "$dir/card/state" --certs "$dir/" </dev/null >>"$dir/card/card.log" 2>&1 &
+    pid=$!
+    echo "$pid" >"$dir/card/pid"
+    echo "$reader" >"$dir/card/reader"
+    if ! wait_until pcsc_inserted "$dir" "$reader" "$pid"; then
+        echo "stack.sh: the card did not show in reader $reader; its log:" >&2
+        tail -n 20 "$dir/card/card.log" >&2
+        pcsc_remove "$dir"
+        return 1
+    fi
+)
+
+pcsc_inserted() { # dir reader pid
+    pcsc_is_running "$3" || return 2
+    [ "$(pcsc_card_present "$1" "$2")" = Yes ]
+}
+
+pcsc_remove() ( # [dir]
+    set -euo pipefail
+    local dir pid reader
+    dir=$(pcsc_dir "${1:-}")
+    [ -e "$dir/card/pid" ] || return 0
+    pid=$(cat "$dir/card/pid")
+    reader=$(cat "$dir/card/reader" 2>/dev/null || echo 0)
+    # The id is only trusted while it still names the card of this bench.
+    if pcsc_bench_pids "$dir" | grep -qx "$pid"; then
+        pcsc_stop_pids "$pid"
+    fi
+    rm -f "$dir/card/pid" "$dir/card/reader"
+    if pcsc_bench_pids "$dir" | grep -q .; then
+        wait_until pcsc_reader_empty "$dir" "$reader" ||
+            { echo "stack.sh: reader $reader still shows a card" >&2; return 1; }
+    fi
+)
+
+pcsc_reader_empty() { # dir reader
+    [ "$(pcsc_card_present "$1" "$2")" = No ]
+}
+
+pcsc_state() ( # [dir]
+    set -euo pipefail
+    local dir reader=-1
+    dir=$(pcsc_dir "${1:-}")
+    [ -e "$dir/card/state" ] || pcsc_python "$pcsc_here/card/card_state.py" reset "$dir/card/state"
+    cat "$dir/card/state"
+    echo "commands=$(cat "$dir/card/commands" 2>/dev/null || echo 0)"
+    if [ -e "$dir/card/pid" ] && pcsc_is_running "$(cat "$dir/card/pid")"; then
+        reader=$(cat "$dir/card/reader")
+    fi
+    echo "reader=$reader"
+)
+
+pcsc_reset() ( # [dir]
+    set -euo pipefail
+    local dir
+    dir=$(pcsc_dir "${1:-}")
+    mkdir -p "$dir/card"
+    pcsc_python "$pcsc_here/card/card_state.py" reset "$dir/card/state"
+)
+
+pcsc_down() ( # [dir]
+    set -euo pipefail
+    local dir
+    dir=${1:-${KELVANE_PCSC_DIR:-}}
+    [ -n "$dir" ] && [ -d "$dir" ] || return 0
+    dir=$(cd "$dir" && pwd)
+    # shellcheck disable=SC2046  # one id per word
+    pcsc_stop_pids $(pcsc_bench_pids "$dir")
+    rm -f "$dir/card/pid" "$dir/card/reader" "$dir/pcscd.pid"
+)
+
+# Exports the environment of the bench's clients into the calling shell.
+pcsc_export() { # [dir]
+    local dir
+    dir=$(pcsc_dir "${1:-}") || return 1
+    set -a
+    # shellcheck source=/dev/null
+    source "$dir/env"
+    set +a
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -euo pipefail
+    verb=${1:-}
+    shift || true
+    case "$verb" in
+        up | insert | remove | state | reset | down) "pcsc_$verb" "$@" ;;
+        *)
+            sed -n '2,/^$/s/^# \{0,1\}//p' "$0" >&2
+            exit 2
+            ;;
+    esac
+fi
