@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# The PC/SC bench on its own, through OpenSC's pkcs11-tool and nothing of Kelvane: the
+# tokens and certificates OpenSC finds in each reader, the PIN counters as the card keeps
+# them and as OpenSC's token flags show them, PIN change and unblock with the PUK, a card
+# that keeps its state when taken out, and a `down` that leaves no process behind.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+stack="$here/stack.sh"
+bench=$(mktemp -d /tmp/kelvane-pcsc.XXXXXX)
+run_before=$(ls -la /run/pcscd 2>&1 || true)
+
+cleanup() {
+    "$stack" down "$bench" || true
+    rm -rf "$bench"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAILED: $*" >&2
+    echo "--- last card commands:" >&2
+    tail -n 15 "$bench/card/apdu.log" >&2 2>/dev/null || true
+    exit 1
+}
+ok() { echo "ok: $*"; }
+
+expect_eq() { # actual expected what
+    [ "$1" == "$2" ] || fail "$3: expected '$2', got '$1'"
+}
+
+p11() { pkcs11-tool --module "$KELVANE_PCSC_MODULE" "$@"; }
+
+# One field of the card's own state (pin1_tries, puk_value, commands, reader, ...).
+card() {
+    "$stack" state | sed -n "s/^$1=//p"
+}
+
+expect_card() { # key=value...
+    local pair
+    for pair in "$@"; do
+        expect_eq "$(card "${pair%%=*}")" "${pair#*=}" "card state ${pair%%=*}"
+    done
+}
+
+# A field of the token in the slot with the given id, as pkcs11-tool -L prints it.
+token() { # slot_id field
+    p11 --list-slots | awk -v id="$(printf '0x%x' "$1")" -v field="$2" '
+        /^Slot [0-9]+ \(0x[0-9a-f]+\)/ { here = ($3 == "(" id "):") }
+        here && index($0, "  " field) == 1 { sub(/^[^:]*: /, ""); print }'
+}
+
+# The sorted CKA_IDs of the certificates a session on the slot finds.
+certificate_ids() { # slot_id
+    p11 --slot "$1" --list-objects --type cert | awk '/^  ID:/ { print $2 }' | sort | tr '\n' ' '
+}
+
+expect_certificate() { # slot_id cka_id der_file
+    p11 --slot "$1" --read-object --type cert --id "$2" -o "$bench/read.der" >/dev/null 2>&1 ||
+        fail "slot $1 has no certificate $2"
+    cmp -s "$bench/read.der" "$bench/$3" || fail "certificate $2 of slot $1 differs from $3"
+}
+
+# Runs pkcs11-tool, expecting it to fail with the given PKCS#11 return value.
+expect_rv() { # rv pkcs11-tool-arguments...
+    local rv=$1 output
+    shift
+    if output=$(p11 "$@" 2>&1); then
+        fail "pkcs11-tool $* succeeded, expected $rv"
+    fi
+    [[ $output == *"rv = $rv "* ]] || fail "pkcs11-tool $* answered: $output"
+}
+
+login() { # slot_id pin
+    p11 --slot "$1" --login --pin "$2" --list-objects >/dev/null 2>&1
+}
+
+# --- up, and up again over a running bench
+"$stack" up "$bench" >"$bench/up.out"
+grep -qx "PCSCLITE_CSOCK_NAME=$bench/run/pcscd.comm" "$bench/up.out" || fail "up printed: $(cat "$bench/up.out")"
+cmp -s "$bench/up.out" "$bench/env" || fail "up's output and DIR/env differ"
+"$stack" up "$bench" >/dev/null
+expect_eq "$(pgrep -fc -- "--config $bench/reader.conf.d" || true)" 1 "pcscd processes after a second up"
+set -a
+# shellcheck source=/dev/null
+source "$bench/env"
+set +a
+expect_eq "$KELVANE_PCSC_DIR" "$bench" "KELVANE_PCSC_DIR"
+ok "up starts one pcscd and prints the client environment"
+
+# --- the card in the first reader: slots 0 and 1
+"$stack" reset
+"$stack" insert 0
+expect_card reader=0
+expect_eq "$(token 0 'token label')" "Kelvane eID (Authentication PIN)" "slot 0 label"
+expect_eq "$(token 1 'token label')" "Kelvane eID (Signature PIN)" "slot 1 label"
+expect_eq "$(certificate_ids 0)" "01 02 04 " "certificates of slot 0"
+expect_eq "$(certificate_ids 1)" "03 04 " "certificates of slot 1"
+while read -r slot id file; do
+    expect_certificate "$slot" "$id" "$file"
+done <<'TABLE'
+0 01 auth.der
+0 02 cipher.der
+0 04 ca.der
+1 03 sign.der
+1 04 ca.der
+TABLE
+[ "$(card commands)" -gt 0 ] || fail "the card counted no commands"
+ok "reader 0: PIN1 token in slot 0 (authentication, ciphering, CA), PIN2 token in slot 1 (signature, CA)"
+
+# --- the card in the second reader: slots 4 and 5
+"$stack" insert 1
+expect_card reader=1
+expect_eq "$(token 4 'token label')" "Kelvane eID (Authentication PIN)" "slot 4 label"
+expect_eq "$(token 5 'token label')" "Kelvane eID (Signature PIN)" "slot 5 label"
+expect_eq "$(token 0 'token label')" "" "slot 0 with the card in reader 1"
+expect_certificate 4 01 auth.der
+expect_certificate 5 03 sign.der
+ok "reader 1: the same tokens in slots 4 and 5, none in slot 0"
+
+# --- PIN change
+"$stack" insert 0
+p11 --slot 0 --login --pin 1234 --change-pin --new-pin 4321 >/dev/null 2>&1 || fail "PIN1 change"
+expect_card pin1_value=4321 pin1_tries=3 pin2_value=123456
+login 0 4321 || fail "login with the changed PIN1"
+p11 --slot 1 --login --pin 123456 --change-pin --new-pin 246802 >/dev/null 2>&1 || fail "PIN2 change"
+expect_card pin1_value=4321 pin2_value=246802 pin2_tries=3
+ok "PIN1 and PIN2 change, each on its own token"
+
+# --- wrong PINs count down to a lock
+expect_rv CKR_PIN_INCORRECT --slot 0 --login --pin 0000 --list-objects
+expect_card pin1_tries=2 pin2_tries=3
+[[ $(token 0 'token flags') != *"final user PIN try"* ]] || fail "final try flag after one wrong PIN"
+expect_rv CKR_PIN_INCORRECT --slot 0 --login --pin 0000 --list-objects
+expect_card pin1_tries=1
+[[ $(token 0 'token flags') == *"final user PIN try"* ]] || fail "no final try flag: $(token 0 'token flags')"
+login 0 4321 || fail "login with the right PIN1 on its last try"
+expect_card pin1_tries=3
+for _ in 1 2; do expect_rv CKR_PIN_INCORRECT --slot 0 --login --pin 0000 --list-objects; done
+expect_rv CKR_PIN_INCORRECT --slot 0 --login --pin 0000 --list-objects
+expect_card pin1_tries=0
+[[ $(token 0 'token flags') == *"user PIN locked"* ]] || fail "no lock flag: $(token 0 'token flags')"
+expect_rv CKR_PIN_LOCKED --slot 0 --login --pin 4321 --list-objects
+expect_card pin1_tries=0 pin2_tries=3
+ok "wrong PIN1: counter 2, then final try, a right PIN refills it; three wrong lock it"
+
+# --- unblock with the PUK
+expect_rv CKR_PIN_INCORRECT --slot 0 --init-pin --login --login-type so --so-pin 87654321 --new-pin 1357
+expect_card puk_tries=2 pin1_tries=0 pin1_value=4321
+p11 --slot 0 --init-pin --login --login-type so --so-pin 12345678 --new-pin 1357 >/dev/null 2>&1 ||
+    fail "unblock with the right PUK"
+expect_card pin1_value=1357 pin1_tries=3 puk_tries=3
+login 0 1357 || fail "login with the PIN set by the unblock"
+p11 --slot 1 --init-pin --login --login-type so --so-pin 12345678 --new-pin 975310 >/dev/null 2>&1 ||
+    fail "PIN2 set with the PUK"
+expect_card pin2_value=975310 pin2_tries=3 pin1_value=1357
+ok "a wrong PUK costs a PUK try; the right one sets PIN1 or PIN2 with a full counter"
+
+# --- the card keeps its state when taken out and put back
+expect_rv CKR_PIN_INCORRECT --slot 1 --login --pin 000000 --list-objects
+"$stack" remove
+expect_card reader=-1 pin1_value=1357 pin2_tries=2
+expect_eq "$(token 0 'token label')" "" "slot 0 with no card"
+"$stack" insert 0
+expect_card reader=0 pin2_tries=2
+login 0 1357 || fail "login after the card was put back"
+login 1 975310 || fail "PIN2 login after the card was put back"
+ok "state survives remove and insert"
+
+# --- reset
+"$stack" reset
+expect_card pin1_value=1234 pin1_tries=3 pin2_value=123456 pin2_tries=3 puk_value=12345678 puk_tries=3 commands=0
+login 0 1234 || fail "login with PIN1 after reset"
+ok "reset gives back the personalised card"
+
+# --- down
+"$stack" down
+"$stack" down
+remaining=$(pgrep -af -- "$bench" || true)
+[ -z "$remaining" ] || fail "processes left after down: $remaining"
+[ ! -e "$bench/run/pcscd.comm" ] || fail "pcscd's socket left after down"
+expect_eq "$(ls -la /run/pcscd 2>&1 || true)" "$run_before" "the system's /run/pcscd"
+ok "down leaves no process and is harmless twice"
