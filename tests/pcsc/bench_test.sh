@@ -166,9 +166,25 @@ login 0 1357 || fail "login after the card was put back"
 login 1 975310 || fail "PIN2 login after the card was put back"
 ok "state survives remove and insert"
 
-# --- reset
+# --- a blocked PUK
+for _ in 1 2 3; do
+    expect_rv CKR_PIN_INCORRECT --slot 1 --init-pin --login --login-type so --so-pin 87654321 --new-pin 112233
+done
+expect_card puk_tries=0
+expect_rv CKR_PIN_LOCKED --slot 1 --init-pin --login --login-type so --so-pin 12345678 --new-pin 112233
+expect_card puk_tries=0 pin2_value=975310 pin2_tries=3
+ok "three wrong PUKs block it; then even the right one is refused"
+
+# --- reset, and the exact form of `state` that C++ tests read
 "$stack" reset
-expect_card pin1_value=1234 pin1_tries=3 pin2_value=123456 pin2_tries=3 puk_value=12345678 puk_tries=3 commands=0
+expect_eq "$("$stack" state)" "pin1_value=1234
+pin1_tries=3
+pin2_value=123456
+pin2_tries=3
+puk_value=12345678
+puk_tries=3
+commands=0
+reader=0" "state after reset"
 login 0 1234 || fail "login with PIN1 after reset"
 ok "reset gives back the personalised card"
 

@@ -158,11 +158,12 @@ DEVICENAME   /dev/null:$port
 LIBPATH      /run/kelvane-pcsc/libifdvpcd.so
 CHANNELID    $port
 EOF
-    local debug=${KELVANE_PCSC_OPENSC_DEBUG:-0}
+    local debug=${KELVANE_PCSC_OPENSC_DEBUG:-0} debug_file=""
+    [ "$debug" = 0 ] || debug_file="debug_file = $dir/opensc.log;"
     cat >"$dir/opensc.conf" <<EOF
 app default {
     debug = $debug;
-    debug_file = $dir/opensc.log;
+    $debug_file
     # Only the driver of the test card: the probes of other drivers would send the card
     # commands of their own and change the count of commands of every operation.
     card_drivers = myeid;
