@@ -42,14 +42,20 @@ pcsc_module() {
     return 1
 }
 
-# The bench folder: the argument if there is one, else KELVANE_PCSC_DIR.
-pcsc_dir() { # [dir]
+# The bench folder as an absolute path: the argument if there is one, else
+# KELVANE_PCSC_DIR. Only `up` and `reset` make a folder that is not there.
+pcsc_dir() { # [dir] [make]
     local dir=${1:-${KELVANE_PCSC_DIR:-}}
     if [ -z "$dir" ]; then
         echo "stack.sh: no bench folder (set KELVANE_PCSC_DIR or give one)" >&2
         return 1
     fi
-    mkdir -p "$dir" && (cd "$dir" && pwd)
+    [ "${2:-}" != make ] || mkdir -p "$dir"
+    if [ ! -d "$dir" ]; then
+        echo "stack.sh: no bench folder $dir" >&2
+        return 1
+    fi
+    (cd "$dir" && pwd)
 }
 
 # The process ids of the bench's pcscd and card, found by the bench folder in their command
@@ -84,14 +90,14 @@ pcsc_stop_pids() { # pid...
     [ $# -gt 0 ] || return 0
     kill -TERM "$@" 2>/dev/null || true
     for pid in "$@"; do
-        if ! wait_until_gone "$pid"; then
+        if ! pcsc_wait_gone "$pid"; then
             kill -KILL "$pid" 2>/dev/null || true
-            wait_until_gone "$pid" || { echo "stack.sh: process $pid does not end" >&2; return 1; }
+            pcsc_wait_gone "$pid" || { echo "stack.sh: process $pid does not end" >&2; return 1; }
         fi
     done
 }
 
-wait_until_gone() { # pid
+pcsc_wait_gone() { # pid
     local _
     for _ in $(seq 100); do
         pcsc_is_running "$1" || return 0
@@ -213,8 +219,8 @@ EOF
 
 pcsc_up() ( # dir
     set -euo pipefail
-    local dir attempt port
-    dir=$(pcsc_dir "${1:-}")
+    local dir port _
+    dir=$(pcsc_dir "${1:-}" make)
     case "$dir" in *[[:space:]=]*)
         echo "stack.sh: the bench folder's path has a space or '=': $dir" >&2
         return 1 ;;
@@ -230,7 +236,7 @@ pcsc_up() ( # dir
     [ -e "$dir/card/state" ] || pcsc_python "$pcsc_here/card/card_state.py" reset "$dir/card/state"
     # Two benches (or a system's vpcd) must not share ports; a port taken between the check
     # and pcscd's start makes another attempt.
-    for attempt in 1 2 3; do
+    for _ in 1 2 3; do
         port=$(pcsc_free_port_pair)
         echo "$port" >"$dir/port"
         pcsc_write_config "$dir" "$port"
@@ -239,6 +245,7 @@ pcsc_up() ( # dir
             pcsc_env_lines "$dir" | tee "$dir/env"
             return 0
         fi
+        # shellcheck disable=SC2046  # one id per word
         pcsc_stop_pids $(pcsc_bench_pids "$dir")
     done
     echo "stack.sh: pcscd did not start; its log:" >&2
@@ -254,7 +261,7 @@ pcsc_ready() { # dir port
 
 pcsc_insert() ( # reader [dir]
     set -euo pipefail
-    local reader=${1:-} dir port pid
+    local reader=${1:-} dir port pid _
     case "$reader" in 0 | 1) ;; *)
         echo "stack.sh: insert takes reader 0 or 1" >&2
         return 1 ;;
@@ -268,18 +275,18 @@ pcsc_insert() ( # reader [dir]
     pid=$!
     echo "$pid" >"$dir/card/pid"
     echo "$reader" >"$dir/card/reader"
-    if ! wait_until pcsc_inserted "$dir" "$reader" "$pid"; then
-        echo "stack.sh: the card did not show in reader $reader; its log:" >&2
-        tail -n 20 "$dir/card/card.log" >&2
-        pcsc_remove "$dir"
-        return 1
-    fi
+    # Like wait_until, but a card that ends (no vpcd on its port, a broken install) is
+    # reported at once.
+    for _ in $(seq 200); do
+        pcsc_is_running "$pid" || break
+        [ "$(pcsc_card_present "$dir" "$reader")" != Yes ] || return 0
+        sleep 0.1
+    done
+    echo "stack.sh: the card did not show in reader $reader; its log:" >&2
+    tail -n 20 "$dir/card/card.log" >&2
+    pcsc_remove "$dir"
+    return 1
 )
-
-pcsc_inserted() { # dir reader pid
-    pcsc_is_running "$3" || return 2
-    [ "$(pcsc_card_present "$1" "$2")" = Yes ]
-}
 
 pcsc_remove() ( # [dir]
     set -euo pipefail
@@ -319,7 +326,7 @@ pcsc_state() ( # [dir]
 pcsc_reset() ( # [dir]
     set -euo pipefail
     local dir
-    dir=$(pcsc_dir "${1:-}")
+    dir=$(pcsc_dir "${1:-}" make)
     mkdir -p "$dir/card"
     pcsc_python "$pcsc_here/card/card_state.py" reset "$dir/card/state"
 )
