@@ -42,8 +42,7 @@ void MyKelvaneFrame::ParseCardContent(CK_SLOT_ID slot)
 
     // The PIN operations act on the same slots once the card is connected.
     const CardApplications applications = LocateCardApplications(module, slot, readerName, label);
-    m_pin1Slot = applications.pin1Slot;
-    m_pin2Slot = applications.pin2Slot;
+    const CardConnection card{slot, applications};
     if (!applications.Separate())
         wxLogMessage("The token is alone on its reader: all of its certificates are read as the "
                      "card's one application");
@@ -59,7 +58,7 @@ void MyKelvaneFrame::ParseCardContent(CK_SLOT_ID slot)
             return;
         }
         ReadSlotCertificates(
-            slot, session.Handle(),
+            card, session.Handle(),
             wxTRANSLATE("No Authentication or Ciphering certificate found on the card"),
             "Parsing %d certificates found on authentication/ciphering slot.");
     }
@@ -82,12 +81,12 @@ void MyKelvaneFrame::ParseCardContent(CK_SLOT_ID slot)
                      GetReturnValueName(rv));
         return;
     }
-    ReadSlotCertificates(slot, session.Handle(),
+    ReadSlotCertificates(card, session.Handle(),
                          wxTRANSLATE("No Signature certificate found on the card"),
                          "Parsing %d certificates found on signature slot.");
 }
 
-void MyKelvaneFrame::ReadSlotCertificates(CK_SLOT_ID cardSlot, CK_SESSION_HANDLE session,
+void MyKelvaneFrame::ReadSlotCertificates(const CardConnection& card, CK_SESSION_HANDLE session,
                                           const wxString& noCertificateMessage,
                                           const wxString& parsingLogFormat)
 {
@@ -100,5 +99,5 @@ void MyKelvaneFrame::ReadSlotCertificates(CK_SLOT_ID cardSlot, CK_SESSION_HANDLE
     }
     wxLogMessage(parsingLogFormat, static_cast<int>(handles.size()));
     if (ParseCertificates(session, handles))
-        m_connectedSlot = cardSlot;
+        m_connection = card;
 }

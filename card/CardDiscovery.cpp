@@ -1,6 +1,7 @@
 // Finding the card to read: keeping a connection that still stands, choosing a slot by the
 // preferred reader or the single card present, and reading it.
 
+#include <optional>
 #include <span>
 
 #include <wx/log.h>
@@ -44,11 +45,11 @@ void MyKelvaneFrame::ProcessCardReading()
     CK_FUNCTION_LIST_PTR module = m_cryptokiRef->m_functionList;
 
     DropStaleConnection();
-    if (m_connectedSlot != 0) {
+    if (m_connection) {
         if (m_preferredReader.empty())
             return;
         CK_SLOT_INFO info{};
-        if (module->C_GetSlotInfo(m_connectedSlot, &info) == CKR_OK &&
+        if (module->C_GetSlotInfo(m_connection->cardSlot, &info) == CKR_OK &&
             ReaderName(info) == m_preferredReader)
             return;
         DropConnection();
@@ -69,7 +70,8 @@ void MyKelvaneFrame::ProcessCardReading()
     }
     const std::span<const CK_SLOT_ID> listed = slotList.Slots();
 
-    CK_SLOT_ID chosenSlot = 0;
+    // Every slot id, 0 included, can be the card's: none chosen is a state of its own.
+    std::optional<CK_SLOT_ID> chosenSlot;
     if (!m_preferredReader.empty()) {
         for (CK_SLOT_ID slot : listed) {
             CK_SLOT_INFO info{};
@@ -80,7 +82,7 @@ void MyKelvaneFrame::ProcessCardReading()
                 break;
             }
         }
-        if (chosenSlot == 0) {
+        if (!chosenSlot) {
             ShowWarning(this, FormatMessageText(_("No card has been found on the selected reader "
                                                   "\"%s\".\nPlease insert a card or change your "
                                                   "favorite reader in the \"Setting\" menu."),
@@ -103,10 +105,10 @@ void MyKelvaneFrame::ProcessCardReading()
         chosenSlot = listed.front();
     }
 
-    ParseCardContent(chosenSlot);
+    ParseCardContent(*chosenSlot);
 
     CK_SLOT_INFO info{};
-    if (m_connectedSlot != 0 && module->C_GetSlotInfo(m_connectedSlot, &info) == CKR_OK)
+    if (m_connection && module->C_GetSlotInfo(m_connection->cardSlot, &info) == CKR_OK)
         m_statusBar->SetStatusText(FormatMessageText(_("Connected to \"%s\""), ReaderName(info)),
                                    0);
 }

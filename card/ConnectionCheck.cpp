@@ -15,7 +15,7 @@ constexpr CK_ULONG kSlotPollSize = 64;
 
 void MyKelvaneFrame::DropConnection()
 {
-    m_connectedSlot = 0;
+    m_connection.reset();
     ResetToNotConnected();
 }
 
@@ -35,14 +35,14 @@ void MyKelvaneFrame::DropStaleConnection()
          drained < kMaxSlotEventsDrained &&
          module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slots[0], nullptr) == CKR_OK;
          ++drained) {
-        if (slots[0] == m_connectedSlot)
+        if (m_connection && slots[0] == m_connection->cardSlot)
             DropConnection();
     }
 
-    if (m_connectedSlot == 0)
+    if (!m_connection)
         return;
     CK_SLOT_INFO info{};
-    if (module->C_GetSlotInfo(m_connectedSlot, &info) != CKR_OK ||
+    if (module->C_GetSlotInfo(m_connection->cardSlot, &info) != CKR_OK ||
         !(info.flags & CKF_TOKEN_PRESENT)) {
         DropConnection();
     } else if (!m_preferredReader.empty() && ReaderName(info) != m_preferredReader) {

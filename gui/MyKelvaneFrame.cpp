@@ -20,8 +20,7 @@ MyKelvaneFrame::MyKelvaneFrame(wxDynamicLibrary& libraryRef, CCryptoki*& cryptok
                    wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxTAB_TRAVERSAL |
                        wxCLIP_CHILDREN),
       m_config(wxConfigBase::Get()), m_messageBuffer{}, m_pkcs11LibraryRef(libraryRef),
-      m_cryptokiRef(cryptokiRef), m_connectedSlot(0), m_pin1Slot(0), m_pin2Slot(0),
-      m_authenticationCertificate(kCertificateBufferSize),
+      m_cryptokiRef(cryptokiRef), m_authenticationCertificate(kCertificateBufferSize),
       m_signatureCertificate(kCertificateBufferSize), m_cipheringCertificate(kCertificateBufferSize)
 {
     m_statusBar->SetStatusText(_("Not connected"), 0);
@@ -133,7 +132,7 @@ void MyKelvaneFrame::HandleNotebookPageChanging(wxNotebookEvent& event)
 {
     if (event.GetOldSelection() == 0) {
         ProcessCardReading();
-        if (m_connectedSlot == 0) {
+        if (!m_connection) {
             event.Veto();
             // GTK turns to the page asked for once this handler returns, and wx turns back
             // only at the notebook's next event. A click brings one at once; an arrow key on
@@ -147,7 +146,7 @@ void MyKelvaneFrame::HandleNotebookPageChanging(wxNotebookEvent& event)
 
 void MyKelvaneFrame::KeepWelcomePage()
 {
-    if (m_connectedSlot != 0 || m_notebookMain->GetSelection() == 0)
+    if (m_connection || m_notebookMain->GetSelection() == 0)
         return;
     const bool onTheTabs = FindFocus() == m_notebookMain;
     m_notebookMain->ChangeSelection(0);
@@ -158,7 +157,7 @@ void MyKelvaneFrame::KeepWelcomePage()
 void MyKelvaneFrame::HandleButtonConnect(wxCommandEvent&)
 {
     ProcessCardReading();
-    if (m_connectedSlot != 0)
+    if (m_connection)
         m_notebookMain->SetSelection(1);
 }
 

@@ -11,6 +11,7 @@
 
 #include <p11-kit/pkcs11.h>
 
+#include "card/CardConnection.h"
 #include "cert/CertificateRecord.h"
 #include "gui/KelvaneFrame.h"
 
@@ -84,12 +85,15 @@ private:
     // the preferred one.
     void DropStaleConnection();
     // The slot of the connected card's PIN1 or PIN2 application, as card reading found it.
-    CK_SLOT_ID PinSlot(bool isPin2) const { return isPin2 ? m_pin2Slot : m_pin1Slot; }
+    CK_SLOT_ID PinSlot(bool isPin2) const
+    {
+        return isPin2 ? m_connection->applications.pin2Slot : m_connection->applications.pin1Slot;
+    }
     void ReportSlotListFailure(CK_RV rv);
     void ReportNoSmartCard();
     // Searches one card slot's session for certificates and shows them; the window is
-    // connected to cardSlot when one is shown. Messages are the English texts.
-    void ReadSlotCertificates(CK_SLOT_ID cardSlot, CK_SESSION_HANDLE session,
+    // connected to the card when one is shown. Messages are the English texts.
+    void ReadSlotCertificates(const CardConnection& card, CK_SESSION_HANDLE session,
                               const wxString& noCertificateMessage,
                               const wxString& parsingLogFormat);
 
@@ -131,12 +135,11 @@ private:
     wxDynamicLibrary& m_pkcs11LibraryRef;
     CCryptoki*& m_cryptokiRef;
     wxString m_preferredReader;
-    CK_SLOT_ID m_connectedSlot;
-    // Where the connected card's PIN applications are (card/CardApplications.h): usually the
-    // connected slot and the next, the other way round on a card that lists its signature
-    // application first, and both the connected slot for a token alone on its reader.
-    CK_SLOT_ID m_pin1Slot;
-    CK_SLOT_ID m_pin2Slot;
+    // The connected card, none when not connected. Its PIN applications (see
+    // card/CardApplications.h) are usually the card's slot and the next, the other way round
+    // on a card that lists its signature application first, and both the card's slot for a
+    // token alone on its reader.
+    std::optional<CardConnection> m_connection;
     wxMemoryBuffer m_authenticationCertificate;
     wxMemoryBuffer m_signatureCertificate;
     wxMemoryBuffer m_cipheringCertificate;

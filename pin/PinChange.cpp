@@ -111,10 +111,10 @@ private:
 
 void MyKelvaneFrame::HandleChangePin(bool isPin2)
 {
-    if (m_connectedSlot == 0 || !m_cryptokiRef)
+    if (!m_connection || !m_cryptokiRef)
         return;
-    PinChangeFlow flow(*this, m_cryptokiRef->m_functionList, m_connectedSlot, PinSlot(isPin2),
-                       isPin2);
+    PinChangeFlow flow(*this, m_cryptokiRef->m_functionList, m_connection->cardSlot,
+                       PinSlot(isPin2), isPin2);
     wxLogMessage("Change of %s requested", flow.PinName());
     flow.Run();
 }

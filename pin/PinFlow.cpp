@@ -83,12 +83,9 @@ PinFlow::Next PinFlow::PinPadEntry(int triesLeft)
     // The worker's call has returned; the session has served and goes before any message.
     session.Close();
 
+    if (const std::optional<Next> next = AfterRefusedSecret(rv))
+        return *next;
     switch (rv) {
-    case CKR_PIN_INCORRECT:
-        return AskRetryAfterWrongSecret() ? Next::TryAgain : Next::Finish;
-    case CKR_PIN_LOCKED:
-        ReportLocked();
-        return Next::Finish;
     case CKR_FUNCTION_CANCELED:
         ReportCancelled(PinEntryWay::PinPad);
         return Next::Finish;
@@ -124,15 +121,9 @@ PinFlow::Next PinFlow::KeyboardEntry(int triesLeft)
         typed->loginSecret.Wipe();
         typed->newPin.Wipe();
     }
-    switch (rv) {
-    case CKR_OK:
-        break;
-    case CKR_PIN_INCORRECT:
-        return AskRetryAfterWrongSecret() ? Next::TryAgain : Next::Finish;
-    case CKR_PIN_LOCKED:
-        ReportLocked();
-        return Next::Finish;
-    default:
+    if (const std::optional<Next> next = AfterRefusedSecret(rv))
+        return *next;
+    if (rv != CKR_OK) {
         ReportLoginFailure(rv);
         return Next::Finish;
     }
@@ -140,8 +131,26 @@ PinFlow::Next PinFlow::KeyboardEntry(int triesLeft)
     rv = Perform(session.Handle(), *typed);
     typed->loginSecret.Wipe();
     typed->newPin.Wipe();
+    if (JudgesLoginSecretAtPerform()) {
+        // The question comes first; the logout and the close follow as the flow returns.
+        if (const std::optional<Next> next = AfterRefusedSecret(rv))
+            return *next;
+    }
     ReportOutcome(rv, PinEntryWay::Keyboard);
     return Next::Finish;
+}
+
+std::optional<PinFlow::Next> PinFlow::AfterRefusedSecret(CK_RV rv)
+{
+    switch (rv) {
+    case CKR_PIN_INCORRECT:
+        return AskRetryAfterWrongSecret() ? Next::TryAgain : Next::Finish;
+    case CKR_PIN_LOCKED:
+        ReportLocked();
+        return Next::Finish;
+    default:
+        return std::nullopt;
+    }
 }
 
 bool PinFlow::RunKeyboardDialog(wxDialog& dialog) const

@@ -78,6 +78,10 @@ protected:
     // After the login with the typed secret: the change or unblock itself. Wipes each
     // secret as soon as it has served.
     virtual CK_RV Perform(CK_SESSION_HANDLE session, TypedSecrets& secrets) = 0;
+    // Whether the card may judge the login's secret only when Perform reaches it: a module
+    // can accept any PUK at the login and send it to the card with the new PIN. Then the
+    // answers that refuse a secret at the login mean the same from Perform.
+    virtual bool JudgesLoginSecretAtPerform() const { return false; }
 
     // What the flow tells the holder and the log at each turn.
     virtual void ReportBlocked() = 0;
@@ -114,6 +118,8 @@ private:
     Next Attempt();
     Next PinPadEntry(int triesLeft);
     Next KeyboardEntry(int triesLeft);
+    // What a refused or locked secret leads to; nullopt for any other answer.
+    std::optional<Next> AfterRefusedSecret(CK_RV rv);
 
     wxTopLevelWindow& m_window;
     CK_FUNCTION_LIST_PTR m_module;

@@ -50,6 +50,11 @@ private:
         return rv;
     }
 
+    // Some middleware (OpenSC among them) logs the security officer in whatever PUK is typed
+    // and has the card check it only with the new PIN, so C_InitPIN is where a wrong or
+    // locked PUK shows.
+    bool JudgesLoginSecretAtPerform() const override { return true; }
+
     void ReportBlocked() override { ShowError(_("PUK of the card is blocked")); }
 
     void ReportSessionFailure(CK_RV rv, PinEntryWay way) override
@@ -100,9 +105,9 @@ private:
 
 void MyKelvaneFrame::HandleUnblockPin(bool isPin2)
 {
-    if (m_connectedSlot == 0 || !m_cryptokiRef)
+    if (!m_connection || !m_cryptokiRef)
         return;
-    PinUnblockFlow flow(*this, m_cryptokiRef->m_functionList, m_connectedSlot, PinSlot(isPin2),
-                        isPin2);
+    PinUnblockFlow flow(*this, m_cryptokiRef->m_functionList, m_connection->cardSlot,
+                        PinSlot(isPin2), isPin2);
     flow.Run();
 }

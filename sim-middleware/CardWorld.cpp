@@ -20,16 +20,17 @@ Token* SlotLocation::TokenHere() const
 
 bool World::AssignSlots(std::string& error)
 {
-    CK_SLOT_ID nextFree = 1;
+    CK_SLOT_ID nextFree = module.firstSlotId;
     for (const Reader& reader : readers) {
-        if (reader.firstSlot != 0 && reader.firstSlot + reader.SlotCount() > nextFree) {
+        if (reader.placed && reader.firstSlot + reader.SlotCount() > nextFree) {
             nextFree = reader.firstSlot + reader.SlotCount();
         }
     }
     std::map<CK_SLOT_ID, const Reader*> taken;
     for (Reader& reader : readers) {
-        if (reader.firstSlot == 0) {
+        if (!reader.placed) {
             reader.firstSlot = nextFree;
+            reader.placed = true;
             nextFree += reader.SlotCount();
         }
         for (CK_SLOT_ID slot = reader.firstSlot; slot < reader.firstSlot + reader.SlotCount();

@@ -108,7 +108,10 @@ struct Reader
     Padding namePadding = Padding::Blanks;
     bool pinpad = false;
     bool placeholder = false;
-    CK_SLOT_ID firstSlot = 0; // 0 until the world gives it its place
+    // The reader's first slot id. Any id is one, 0 included: a reader whose state names none
+    // is given its place by the world (placed stays false until then).
+    CK_SLOT_ID firstSlot = 0;
+    bool placed = false;
     CK_SLOT_ID slotCount = 2; // one token of a card per slot
     std::optional<Card> card;
     std::deque<KeypadEntry> keypad;
@@ -152,6 +155,9 @@ struct ModuleBehaviour
 {
     SlotEvents slotEvents = SlotEvents::Queued;
     RemovedSessions removedSessions = RemovedSessions::Closed;
+    // Where the ids of readers placed by the world start. Middleware such as OpenSC and
+    // SoftHSM2 gives the first reader's card slot 0.
+    CK_SLOT_ID firstSlotId = 1;
 };
 
 // The readers and cards the module presents.
@@ -160,7 +166,8 @@ struct World
     std::vector<Reader> readers;
     ModuleBehaviour module;
 
-    // Gives every reader without a first slot the next free ids, in reader order from 1.
+    // Gives every reader without a first slot the next free ids, in reader order from the
+    // module's first slot id.
     // False, with a reason, when two readers claim the same slot.
     bool AssignSlots(std::string& error);
 

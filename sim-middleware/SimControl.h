@@ -52,7 +52,7 @@ SIM_API int sim_load_state_file(const char* path);
 SIM_API int sim_add_reader(const char* name, int pinpad);
 SIM_API int sim_reader_count(void);
 /* The reader's first slot n (its other slots follow: n + 1, n + 2); 0 for an unknown
- * reader. */
+ * reader too, which sim_last_error then names. */
 SIM_API CK_SLOT_ID sim_reader_first_slot(int reader);
 
 /* Puts a card into an empty reader. card_text is a [card] section with its [token] and

@@ -161,7 +161,7 @@ std::optional<std::size_t> Simulator::AddReader(Reader reader, std::string& erro
     if (!EnsureWorld(error)) {
         return std::nullopt;
     }
-    reader.firstSlot = 0;
+    reader.placed = false;
     World grown = *m_world;
     grown.readers.push_back(std::move(reader));
     if (!grown.AssignSlots(error)) {

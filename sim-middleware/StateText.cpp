@@ -196,7 +196,7 @@ private:
         case Section::Reader:
             return SetReaderKey(key, value, error);
         case Section::Hotplug:
-            return key == "slot" && SetNumber(m_reader->firstSlot, value, error);
+            return key == "slot" && SetFirstSlot(value, error);
         case Section::Card:
             return SetCardKey(key, value, error);
         case Section::Token:
@@ -222,6 +222,9 @@ private:
             };
             return SetChoice(m_world.module.slotEvents, value, kChoices, error);
         }
+        if (key == "first_slot_id") {
+            return SetNumber(m_world.module.firstSlotId, value, error);
+        }
         if (key == "removed_sessions") {
             static constexpr std::pair<std::string_view, RemovedSessions> kChoices[] = {
                 {"closed", RemovedSessions::Closed},
@@ -230,6 +233,12 @@ private:
             return SetChoice(m_world.module.removedSessions, value, kChoices, error);
         }
         return false;
+    }
+
+    bool SetFirstSlot(std::string_view value, std::string& error)
+    {
+        m_reader->placed = true;
+        return SetNumber(m_reader->firstSlot, value, error);
     }
 
     bool SetReaderKey(std::string_view key, std::string_view value, std::string& error)
@@ -249,7 +258,7 @@ private:
             return SetYesNo(m_reader->pinpad, value, error);
         }
         if (key == "first_slot") {
-            return SetNumber(m_reader->firstSlot, value, error);
+            return SetFirstSlot(value, error);
         }
         if (key == "keypad_delay_ms") {
             unsigned long milliseconds = 0;

@@ -92,7 +92,7 @@ protected:
         WriteSettingsFile(settings);
         ASSERT_TRUE(StartKelvane());
         MainWindowTestAccess().ClickConnect();
-        ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), 0u);
+        ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), std::nullopt);
     }
 };
 

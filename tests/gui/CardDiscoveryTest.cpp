@@ -91,7 +91,7 @@ TEST_F(CardDiscoveryTest, ACardTakenOutLeavesTheWindowNotConnected)
                   ExpectWarning("No smart card detected on your machine"));
 
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), std::nullopt);
     EXPECT_EQ(WindowAccess().StatusText(), "Not connected");
     EXPECT_EQ(WindowAccess().Page(CertificatePage::Authentication).fields[0]->GetValue(), "");
     EXPECT_EQ(NewLogMessages().back(), "No smart card detected on your machine");
@@ -182,7 +182,7 @@ TEST_F(CardDiscoveryTest, WithoutSlotEventsARemovedCardIsSeenByItsSlot)
     wxTEST_DIALOG(WindowAccess().ClickConnect(),
                   ExpectWarning("No smart card detected on your machine"));
 
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), std::nullopt);
     EXPECT_EQ(WindowAccess().StatusText(), "Not connected");
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
     EXPECT_EQ(WindowAccess().Page(CertificatePage::Authentication).fields[0]->GetValue(), "");
@@ -256,7 +256,7 @@ TEST_P(RefusedConnectTest, IsShownThenLoggedAndLeavesTheWindowNotConnected)
     ASSERT_FALSE(NewLogMessages().empty());
     EXPECT_EQ(NewLogMessages().back(), refusal.logLine);
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), std::nullopt);
     EXPECT_EQ(WindowAccess().StatusText(), "Not connected");
     EXPECT_EQ(CallCount("C_OpenSession"), 0);
 }

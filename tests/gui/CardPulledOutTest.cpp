@@ -37,7 +37,7 @@ protected:
     {
         WithDialogs([] { MainWindowTestAccess().ClickConnect(); },
                     {Expect(ExpectWarning("No smart card detected on your machine"))});
-        EXPECT_EQ(MainWindowTestAccess().ConnectedSlot(), 0u);
+        EXPECT_EQ(MainWindowTestAccess().ConnectedSlot(), std::nullopt);
     }
 };
 
@@ -125,7 +125,7 @@ TEST_F(CardPulledOutTest, PulledDuringTheCertificateSearchLeavesTheWindowNotConn
                               "Looking for Signature certificate",
                               "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on "
                               "signature slot"}));
-    EXPECT_EQ(MainWindowTestAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(MainWindowTestAccess().ConnectedSlot(), std::nullopt);
     EXPECT_EQ(MainWindowTestAccess().MainNotebook()->GetSelection(), 0);
 }
 

@@ -188,7 +188,7 @@ TEST_F(CardReadingTest, ACardWithoutCertificatesWarnsTwiceAndDoesNotConnect)
 
     EXPECT_EQ(Count(NewLogMessages(), pin1Line), 1);
     EXPECT_EQ(Count(NewLogMessages(), pin2Line), 1);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), std::nullopt);
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
     EXPECT_EQ(WindowAccess().StatusText(), "Not connected");
     ExpectEverySessionClosed();
@@ -226,7 +226,7 @@ TEST_F(CardReadingTest, APin1ApplicationThatCannotBeOpenedStopsTheReading)
 
     const std::vector<std::string> log = NewLogMessages();
     EXPECT_EQ(log.back(), "Looking for Authentication/Ciphering certificate(s)");
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), std::nullopt);
     EXPECT_EQ(CallCount("C_OpenSession"), 1);
     ExpectEverySessionClosed();
 }
@@ -347,7 +347,7 @@ TEST_F(CardReadingTest, AForeignCardIsReportedAndNotRead)
 
     EXPECT_EQ(NewLogMessages().back(), logLine);
     EXPECT_EQ(CallCount("C_OpenSession"), 0);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), std::nullopt);
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
 }
 
@@ -458,7 +458,7 @@ TEST_P(CardPulledWhileReadingTest, FindsNothingAndLeavesTheWindowNotConnected)
     const std::vector<std::string> log = CardReadingLines(NewLogMessages());
     EXPECT_EQ(Count(log, pin1Warning), 1);
     EXPECT_EQ(log.back(), pin2Line);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), std::nullopt);
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
     EXPECT_EQ(CallCount("C_CloseSession"), 1);
 }
@@ -495,7 +495,7 @@ TEST_P(CardInformationFailureTest, IsShownThenLoggedAndNothingIsRead)
 
     EXPECT_EQ(NewLogMessages().back(), GetParam().logLine);
     EXPECT_EQ(CallCount("C_OpenSession"), 0);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

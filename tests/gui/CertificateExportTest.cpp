@@ -172,7 +172,7 @@ protected:
         LoadSimState(ReaderStateText("Kestrava Duo Reader 00 00", HolderCardText()));
         ASSERT_TRUE(StartKelvane());
         m_window.ClickConnect();
-        ASSERT_NE(m_window.ConnectedSlot(), 0u) << "the holder's card was not read";
+        ASSERT_NE(m_window.ConnectedSlot(), std::nullopt) << "the holder's card was not read";
         m_folder = Home() + "/certificates";
         fs::create_directory(m_folder);
         MarkLog();

@@ -117,9 +117,9 @@ protected:
             LoadSimState(State());
         } else {
             LoadSimState(State());
-            if (MainWindowTestAccess().ConnectedSlot() == 0)
+            if (!MainWindowTestAccess().ConnectedSlot())
                 WithDialogs([] { MainWindowTestAccess().ClickConnect(); }, {});
-            ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), 0u);
+            ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), std::nullopt);
         }
         if (IsPinFlow() && Flow().pinPad)
             QueueKeypad(PinOperation(), CurrentSecret(), NewPin());
@@ -130,12 +130,12 @@ protected:
     // The card taken out and the window told so at the next connect, as the holder would.
     void Disconnect()
     {
-        if (MainWindowTestAccess().ConnectedSlot() == 0)
+        if (!MainWindowTestAccess().ConnectedSlot())
             return;
         ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
         WithDialogs([] { MainWindowTestAccess().ClickConnect(); },
                     {Expect(ExpectWarning("No smart card detected on your machine"))});
-        ASSERT_EQ(MainWindowTestAccess().ConnectedSlot(), 0u);
+        ASSERT_EQ(MainWindowTestAccess().ConnectedSlot(), std::nullopt);
     }
 
     const char* CurrentSecret() const
@@ -182,7 +182,7 @@ protected:
     void CheckRun(const Outcome& expected, const std::vector<std::string>& entries)
     {
         EXPECT_EQ(NewLogMessages(), expected.log);
-        EXPECT_EQ(MainWindowTestAccess().ConnectedSlot() != 0, expected.connected);
+        EXPECT_EQ(MainWindowTestAccess().ConnectedSlot().has_value(), expected.connected);
         EXPECT_EQ(entries, expected.readerEntries);
         const std::vector<SimCallRecord> journal = Journal();
         EXPECT_EQ(SessionsLeftOpen(journal), std::vector<std::string>{});

@@ -65,7 +65,7 @@ protected:
     void Connect()
     {
         MainWindowTestAccess().ClickConnect();
-        ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), 0u);
+        ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), std::nullopt);
         MarkLog();
     }
 

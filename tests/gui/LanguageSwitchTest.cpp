@@ -86,7 +86,7 @@ TEST_F(LanguageSwitchTest, LatvianRebuildsTheWindowInLatvianWhereTheOldOneWasNot
     WriteSettingsFile("[Languages]\nSelected=60\n");
     ASSERT_TRUE(StartKelvane());
     MainWindowTestAccess().ClickConnect();
-    ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), 0u);
+    ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), std::nullopt);
     MyKelvaneFrame* before = &Window();
     // Somewhere the holder put it, away from the middle of the display.
     before->Move(37, 41);
@@ -109,7 +109,7 @@ TEST_F(LanguageSwitchTest, LatvianRebuildsTheWindowInLatvianWhereTheOldOneWasNot
     EXPECT_EQ(words.helpButton, "Palīdzība                            ");
     EXPECT_EQ(words.menus, (Lines{"Iestatījumi", "Palīdzība"}));
     EXPECT_EQ(words.status, "Nav pieslēgts");
-    EXPECT_EQ(MainWindowTestAccess().ConnectedSlot(), 0u);
+    EXPECT_EQ(MainWindowTestAccess().ConnectedSlot(), std::nullopt);
     EXPECT_EQ(MainWindowTestAccess().MainNotebook()->GetSelection(), 0);
     EXPECT_TRUE(MainWindowTestAccess().WelcomeBanner().IsSameAs(GetWelcomeBannerLatvianBitmap()));
 }

@@ -45,7 +45,7 @@ protected:
             EXPECT_EQ(window.CertificateBuffer(page).GetDataLen(), 0u);
         }
         EXPECT_EQ(window.StatusText(), "Not connected");
-        EXPECT_EQ(window.ConnectedSlot(), 0u);
+        EXPECT_EQ(window.ConnectedSlot(), std::nullopt);
     }
 };
 
@@ -147,7 +147,6 @@ TEST_F(MainWindowTest, ResetToNotConnectedClearsAFilledWindow)
     }
     window.MainNotebook()->ChangeSelection(1);
     Window().SetStatusText("Connected to \"Some reader\"");
-    window.SetConnectedSlot(0);
 
     Window().ResetToNotConnected();
 

@@ -140,7 +140,8 @@ void PinFlowTest::ConnectTo(const std::string& state,
     LoadSimState(state);
     ASSERT_TRUE(StartKelvane());
     WithDialogs([] { MainWindowTestAccess().ClickConnect(); }, connectDialogs);
-    ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), 0u) << "the holder's card is not connected";
+    ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), std::nullopt)
+        << "the holder's card is not connected";
     sim_journal_clear();
     MarkLog();
 }

@@ -124,10 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error \"CKR_DEVICE_ERROR\" while verifying the PUK of the card", kUntilLogin),
         Unblock("UnblockInitPinFails", "", "C_InitPIN", CKR_DEVICE_ERROR, kPuk,
                 "Error \"CKR_DEVICE_ERROR\" while unblocking PIN1 of the card", kUntilInitPin),
-        // A card that judges the PUK only when the new PIN is set: its refusal comes from
-        // C_InitPIN and is told as that call's failure.
-        Unblock("UnblockPukRefusedAtInitPin", "puk_checked_at = init_pin\n", nullptr, 0, "87654321",
-                "Error \"CKR_PIN_INCORRECT\" while unblocking PIN1 of the card", kUntilInitPin)),
+        // A card that judges the PUK only when the new PIN is set: C_InitPIN's answers that
+        // are no verdict on the PUK keep their box.
+        Unblock("UnblockPukCheckedLateInitPinFails", "puk_checked_at = init_pin\n", "C_InitPIN",
+                CKR_DEVICE_ERROR, kPuk,
+                "Error \"CKR_DEVICE_ERROR\" while unblocking PIN1 of the card", kUntilInitPin)),
     NameOfCase());
 
 // ---- On a pinpad reader ------------------------------------------------------------------

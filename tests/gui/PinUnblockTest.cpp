@@ -97,6 +97,80 @@ TEST_F(PinUnblockTest, AWrongPukThenYesOffersThePuksNewCount)
     EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_PUK), 3);
 }
 
+// ---- A PUK the card checks only with the new PIN ------------------------------------------
+// Some middleware logs the security officer in whatever PUK is typed and has the card check
+// it at C_InitPIN; such a module sets no PUK state flags either.
+
+class LatePukCheckTest : public PinUnblockTest
+{
+protected:
+    void SetUp() override
+    {
+        PinUnblockTest::SetUp();
+        Connect(false, "puk_checked_at = init_pin\n");
+        // No CKF_SO_PIN_* flag, whatever the PUK's counter says.
+        ASSERT_EQ(sim_force_token_flag_bits(Pin1Slot(), 0,
+                                            CKF_SO_PIN_COUNT_LOW | CKF_SO_PIN_FINAL_TRY |
+                                                CKF_SO_PIN_LOCKED),
+                  0)
+            << sim_last_error();
+    }
+};
+
+const Lines kLoggedOutAfterInitPin = {"C_GetTokenInfo", "C_OpenSession", "C_Login",
+                                      "C_InitPIN",      "C_Logout",      "C_CloseSession"};
+
+TEST_F(LatePukCheckTest, AWrongPukIsAskedAboutAndNoLeavesThePinAsItWas)
+{
+    ASSERT_EQ(sim_set_pin(Pin1Slot(), SIM_USER_PIN, nullptr, 0), 0);
+    Lines callsWhileAsked;
+
+    WithDialogs([&] { Start(Operation::Unblock, false); },
+                {TypeAndConfirm(Operation::Unblock, "87654321", "4321"),
+                 ExpectRetryQuestion("The PUK your entered is incorrect.\nDo you want to retry?",
+                                     wxID_NO, [&] { callsWhileAsked = Calls(); })});
+
+    EXPECT_EQ(NewLogMessages(), Lines{});
+    EXPECT_EQ(callsWhileAsked, (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_InitPIN"}))
+        << "the session ended before the question";
+    EXPECT_EQ(Calls(), kLoggedOutAfterInitPin);
+    EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_PUK), 2);
+    EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_USER_PIN), 0) << "the PIN was unblocked";
+}
+
+TEST_F(LatePukCheckTest, AWrongPukThenYesThenTheRightOneUnblocks)
+{
+    ASSERT_EQ(sim_set_pin(Pin1Slot(), SIM_USER_PIN, nullptr, 0), 0);
+
+    WithDialogs(
+        [&] { Start(Operation::Unblock, false); },
+        {TypeAndConfirm(Operation::Unblock, "87654321", "4321"),
+         ExpectRetryQuestion("The PUK your entered is incorrect.\nDo you want to retry?", wxID_YES),
+         TypeAndConfirm(Operation::Unblock, kPuk, "4321"),
+         Expect(ExpectInformation("PIN1 has been unblocked successfully"))});
+
+    Lines twice = kLoggedOutAfterInitPin;
+    twice.insert(twice.end(), kLoggedOutAfterInitPin.begin(), kLoggedOutAfterInitPin.end());
+    EXPECT_EQ(Calls(), twice) << "the tries were not read again before the second dialog";
+    EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_PUK), 3);
+    EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_USER_PIN), 3);
+    EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, "4321"), static_cast<CK_RV>(CKR_OK));
+}
+
+TEST_F(LatePukCheckTest, ALockedPukIsToldAsLocked)
+{
+    ASSERT_EQ(sim_set_pin(Pin1Slot(), SIM_PUK, nullptr, 0), 0);
+
+    WithDialogs([&] { Start(Operation::Unblock, false); },
+                {TypeAndConfirm(Operation::Unblock, kPuk, "4321"),
+                 Expect(ExpectError("The PUK of the card is locked."))});
+
+    EXPECT_EQ(NewLogMessages(), Lines{});
+    EXPECT_EQ(Calls(), kLoggedOutAfterInitPin);
+    EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, kPin1), static_cast<CK_RV>(CKR_OK))
+        << "the PIN was changed";
+}
+
 // ---- On a pinpad reader ------------------------------------------------------------------
 
 TEST_F(PinUnblockTest, APinPadUnblockIsConfirmed)

@@ -388,7 +388,7 @@ TEST_F(ReaderSelectionTest, OpeningItDropsTheConnectionOfARemovedCard)
 
     OpenReaderDialog([&](MyReaderSelectionDlg& dialog) {
         // Already dropped while the user chooses.
-        EXPECT_EQ(m_window.ConnectedSlot(), 0u);
+        EXPECT_EQ(m_window.ConnectedSlot(), std::nullopt);
         PressCancel(dialog);
     });
 

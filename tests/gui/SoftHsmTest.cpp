@@ -86,7 +86,7 @@ protected:
     void Connect()
     {
         m_window.ClickConnect();
-        ASSERT_NE(m_window.ConnectedSlot(), 0u) << "the SoftHSM2 token was not read";
+        ASSERT_NE(m_window.ConnectedSlot(), std::nullopt) << "the SoftHSM2 token was not read";
     }
 
     // The bytes of a certificate as the fixture stored it in the token.
@@ -99,14 +99,14 @@ protected:
     std::string ReaderName() const
     {
         char name[64];
-        std::snprintf(name, sizeof name, "SoftHSM slot ID 0x%lx", m_window.ConnectedSlot());
+        std::snprintf(name, sizeof name, "SoftHSM slot ID 0x%lx", m_window.ConnectedSlot().value());
         return name;
     }
 
     CK_RV TokenAnswerToLogin(const std::string& pin) const
     {
-        return pin_flow::TokenAnswerToLogin(m_window.Module(), m_window.ConnectedSlot(), CKU_USER,
-                                            pin);
+        return pin_flow::TokenAnswerToLogin(m_window.Module(), m_window.ConnectedSlot().value(),
+                                            CKU_USER, pin);
     }
 
     MainWindowTestAccess m_window;

@@ -109,6 +109,44 @@ label = (Signature PIN) x
     EXPECT_EQ(sim_reader_first_slot(0), 10u);
 }
 
+// Slot 0 is an id like any other: numbering may start there, and a reader may be put there.
+TEST_F(SlotsTest, SlotIdsCanStartAtZero)
+{
+    LoadState(R"(
+[module]
+first_slot_id = 0
+[reader]
+name = First Reader
+[card]
+[token]
+label = First (Authentication PIN)
+[token]
+label = First (Signature PIN)
+[reader]
+name = Second Reader
+)");
+    EXPECT_EQ(SlotList(false), (std::vector<CK_SLOT_ID>{0, 1, 2, 3}));
+    EXPECT_EQ(SlotList(true), (std::vector<CK_SLOT_ID>{0, 1}));
+    EXPECT_EQ(Trimmed(TokenInfo(0).label), "First (Authentication PIN)");
+    EXPECT_EQ(sim_reader_first_slot(0), 0u);
+    EXPECT_EQ(sim_reader_first_slot(1), 2u);
+    EXPECT_EQ(sim_add_reader("Third Reader", 0), 2);
+    EXPECT_EQ(sim_reader_first_slot(2), 4u);
+}
+
+TEST_F(SlotsTest, AReaderMayBePlacedAtSlotZeroBeforeNumberedOnes)
+{
+    LoadState(R"(
+[reader]
+name = Placed Reader
+first_slot = 0
+[reader]
+name = Numbered Reader
+)");
+    EXPECT_EQ(SlotList(false), (std::vector<CK_SLOT_ID>{0, 1, 2, 3}));
+    EXPECT_EQ(sim_reader_first_slot(1), 2u);
+}
+
 TEST_F(SlotsTest, AddedReaderTakesTheNextTwoSlotsWithoutAnEvent)
 {
     EXPECT_EQ(sim_add_reader("Velmora Keypad Reader [Secure Port] 01 00", 1), 1);

@@ -93,14 +93,12 @@ wxString MainWindowTestAccess::StatusText() const
     return Frame().m_statusBar->GetStatusText(0);
 }
 
-CK_SLOT_ID MainWindowTestAccess::ConnectedSlot() const
+std::optional<CK_SLOT_ID> MainWindowTestAccess::ConnectedSlot() const
 {
-    return Frame().m_connectedSlot;
-}
-
-void MainWindowTestAccess::SetConnectedSlot(CK_SLOT_ID slot)
-{
-    Frame().m_connectedSlot = slot;
+    const std::optional<CardConnection>& connection = Frame().m_connection;
+    if (!connection)
+        return std::nullopt;
+    return connection->cardSlot;
 }
 
 void MainWindowTestAccess::SetPreferredReader(const wxString& reader)

@@ -4,6 +4,7 @@
 // window is looked up at each use: a language switch replaces it by a new one.
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include <wx/bitmap.h>
@@ -59,8 +60,8 @@ public:
     wxBitmap WelcomeBanner() const;
     CertificatePageView Page(CertificatePage page) const;
     wxString StatusText() const;
-    CK_SLOT_ID ConnectedSlot() const;
-    void SetConnectedSlot(CK_SLOT_ID slot);
+    // The slot of the connected card; none when not connected.
+    std::optional<CK_SLOT_ID> ConnectedSlot() const;
     // What choosing a reader in Settings > Card Reader leaves behind, without the dialog.
     void SetPreferredReader(const wxString& reader);
     const wxMemoryBuffer& CertificateBuffer(CertificatePage page) const;
