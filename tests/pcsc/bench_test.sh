@@ -7,6 +7,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 stack="$here/stack.sh"
+# shellcheck source=scripts/wait.sh
+source "$here/../../scripts/wait.sh"
 bench=$(mktemp -d /tmp/kelvane-pcsc.XXXXXX)
 run_before=$(ls -la /run/pcscd 2>&1 || true)
 
@@ -187,6 +189,16 @@ commands=0
 reader=0" "state after reset"
 login 0 1234 || fail "login with PIN1 after reset"
 ok "reset gives back the personalised card"
+
+# --- a bench whose processes were killed leaves stale files; up starts over all the same
+killed=("$(cat "$bench/pcscd.pid")" "$(cat "$bench/card/pid")")
+kill -KILL "${killed[@]}"
+gone() { ! pgrep -af -- "$bench" >/dev/null; }
+wait_until gone || fail "killed bench processes still run"
+"$stack" up "$bench" >/dev/null
+"$stack" insert 0
+expect_eq "$(token 1 'token label')" "Kelvane eID (Signature PIN)" "slot 1 label after a hard restart"
+ok "up over a killed bench"
 
 # --- down
 "$stack" down

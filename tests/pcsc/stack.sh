@@ -231,6 +231,9 @@ pcsc_up() ( # dir
         return 1
     fi
     pcsc_down "$dir" >/dev/null
+    # A pcscd that was killed leaves its socket and pid file, which would keep the next one
+    # from starting.
+    rm -f "$dir/run/pcscd.comm" "$dir/run/pcscd.pid"
     mkdir -p "$dir/card"
     bash "$pcsc_here/make_certs.sh" "$dir"
     [ -e "$dir/card/state" ] || pcsc_python "$pcsc_here/card/card_state.py" reset "$dir/card/state"
@@ -241,7 +244,7 @@ pcsc_up() ( # dir
         echo "$port" >"$dir/port"
         pcsc_write_config "$dir" "$port"
         pcsc_start_pcscd "$dir"
-        if wait_until pcsc_ready "$dir" "$port"; then
+        if pcsc_wait_ready "$dir" "$port"; then
             pcsc_env_lines "$dir" | tee "$dir/env"
             return 0
         fi
@@ -253,10 +256,20 @@ pcsc_up() ( # dir
     return 1
 )
 
-pcsc_ready() { # dir port
-    pcsc_is_running "$(cat "$1/pcscd.pid")" || return 1
-    [ -S "$1/run/pcscd.comm" ] && pcsc_port_listening "$2" && pcsc_port_listening $(($2 + 1)) &&
-        [ "$(pcsc_card_present "$1" 1)" != "" ]
+# Waits until pcscd answers with both readers and vpcd listens on both ports; gives up at
+# once when pcscd ends (its port taken, say).
+pcsc_wait_ready() { # dir port
+    local pid _
+    pid=$(cat "$1/pcscd.pid")
+    for _ in $(seq 200); do
+        pcsc_is_running "$pid" || return 1
+        if [ -S "$1/run/pcscd.comm" ] && pcsc_port_listening "$2" &&
+            pcsc_port_listening $(($2 + 1)) && [ "$(pcsc_card_present "$1" 1)" != "" ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
 }
 
 pcsc_insert() ( # reader [dir]
@@ -290,17 +303,20 @@ pcsc_insert() ( # reader [dir]
 
 pcsc_remove() ( # [dir]
     set -euo pipefail
-    local dir pid reader
+    local dir pid reader running
     dir=$(pcsc_dir "${1:-}")
     [ -e "$dir/card/pid" ] || return 0
     pid=$(cat "$dir/card/pid")
     reader=$(cat "$dir/card/reader" 2>/dev/null || echo 0)
-    # The id is only trusted while it still names the card of this bench.
-    if pcsc_bench_pids "$dir" | grep -qx "$pid"; then
+    # The id is only trusted while it still names the card of this bench. (The ids are
+    # kept in a variable: `grep -q` in a pipe would end the listing early, and pipefail
+    # would take that for a failure.)
+    running=" $(pcsc_bench_pids "$dir" | tr '\n' ' ')"
+    if [[ $running == *" $pid "* ]]; then
         pcsc_stop_pids "$pid"
     fi
     rm -f "$dir/card/pid" "$dir/card/reader"
-    if pcsc_bench_pids "$dir" | grep -q .; then
+    if [ -n "$(pcsc_bench_pids "$dir")" ]; then
         wait_until pcsc_reader_empty "$dir" "$reader" ||
             { echo "stack.sh: reader $reader still shows a card" >&2; return 1; }
     fi
