@@ -1,0 +1,434 @@
+// Kelvane on the card stack of a Linux desk: OpenSC's PKCS#11 module over pcscd, with the
+// project's test eID card in one of two readers (tests/pcsc/). OpenSC numbers each reader's
+// slots from its own base, so a card in the first reader is slot 0 and 1 and in the second 4
+// and 5; it reports no PUK state and never a low count, and it checks the PUK only when the
+// new PIN is set. What each test does is also checked on the card itself.
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "CaseName.h"
+#include "DialogInput.h"
+#include "DialogTesting.h"
+#include "KelvaneAppTest.h"
+#include "MainWindowAccess.h"
+#include "PinFlowFixture.h"
+#include "RealModalLoop.h"
+#include "ScopedEnvironment.h"
+#include "gui/KelvaneFrame.h"
+#include "gui/MyKelvaneFrame.h"
+#include "gui/MyReaderSelectionDlg.h"
+#include "tests/SkipUnlessCi.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using pin_flow::Expect;
+using pin_flow::Operation;
+
+// The test card, as tests/pcsc/ personalises it.
+const char kPin1[] = "1234";
+const char kPin2[] = "123456";
+const char kPuk[] = "12345678";
+const char kReaderPrefix[] = "Kelvane Bench Reader 00 0";
+const char kGivenName[] = "Ilze";
+const char kSurname[] = "Testa";
+const char kPersonalNumber[] = "PNOLV-010190-12345";
+const char kAuthority[] = "Kelvane Test CA";
+
+const char kWildcard[] =
+    "DER binary certificate (*.cer)|*.cer|BASE-64 certificate (*.crt;*.pem)|*.crt;*.pem";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string ReaderName(int reader)
+{
+    return kReaderPrefix + std::to_string(reader);
+}
+
+// The log lines of card reading itself, without the parser's indented details.
+Lines CardReadingLines(const Lines& lines)
+{
+    Lines reading;
+    for (const std::string& line : lines)
+        if (line.empty() || line[0] != '\t')
+            reading.push_back(line);
+    return reading;
+}
+
+// Runs the bench's command line; its standard output, or nullopt when it failed (what it
+// said goes to the test's output).
+std::optional<std::string> Bench(const std::string& folder, const std::string& arguments)
+{
+    const std::string command = "KELVANE_PCSC_DIR='" + folder + "' bash '" +
+                                KELVANE_PCSC_STACK_SCRIPT + "' " + arguments + " 2>&1";
+    FILE* bench = popen(command.c_str(), "r");
+    if (!bench)
+        return std::nullopt;
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, bench))
+        output += buffer;
+    const int status = pclose(bench);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "stack.sh " << arguments << " failed:\n" << output;
+        return std::nullopt;
+    }
+    return output;
+}
+
+std::map<std::string, std::string> KeyValues(const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
+
+class PcscCardTest : public KelvaneAppTest
+{
+protected:
+    void SetUp() override
+    {
+        KelvaneAppTest::SetUp();
+        if (::access(KELVANE_OPENSC_MODULE, R_OK) != 0 || ::access("/usr/sbin/pcscd", X_OK) != 0)
+            KELVANE_SKIP_UNLESS_CI("OpenSC's module or pcscd is not installed");
+        m_bench = Home() + "/bench";
+        const std::optional<std::string> environment = Bench(m_bench, "up '" + m_bench + "'");
+        ASSERT_TRUE(environment) << "the bench did not come up";
+        m_benchUp = true;
+        for (const auto& [name, value] : KeyValues(*environment))
+            m_environment.push_back(
+                std::make_unique<ScopedEnvironment>(name.c_str(), value.c_str()));
+        UseModuleFile(KELVANE_OPENSC_MODULE);
+    }
+
+    void TearDown() override
+    {
+        KelvaneAppTest::TearDown();
+        if (m_benchUp)
+            Bench(m_bench, "down");
+        m_environment.clear();
+    }
+
+    // The card put in the reader and Kelvane started; the log marked.
+    void StartWithCardIn(int reader)
+    {
+        ASSERT_TRUE(Bench(m_bench, "insert " + std::to_string(reader)));
+        ASSERT_TRUE(StartKelvane());
+        MarkLog();
+    }
+
+    void Connect(int reader)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartWithCardIn(reader));
+        m_window.ClickConnect();
+        ASSERT_NE(m_window.ConnectedSlot(), std::nullopt) << "the card was not read";
+        MarkLog();
+    }
+
+    // What the card itself says of its PINs (pin1_value, pin1_tries, puk_tries, ...).
+    std::map<std::string, std::string> CardState()
+    {
+        const std::optional<std::string> state = Bench(m_bench, "state");
+        return state ? KeyValues(*state) : std::map<std::string, std::string>{};
+    }
+
+    std::string BenchFile(const std::string& name) const { return m_bench + "/" + name; }
+
+    void TakeCardOut() { ASSERT_TRUE(Bench(m_bench, "remove")); }
+
+    MainWindowTestAccess m_window;
+
+private:
+    std::string m_bench;
+    bool m_benchUp = false;
+    std::vector<std::unique_ptr<ScopedEnvironment>> m_environment;
+};
+
+// ---- Reading the card in either reader ---------------------------------------------------
+
+struct ReaderCase
+{
+    const char* name;
+    int reader;
+    CK_SLOT_ID cardSlot;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PcscReaderTest : public PcscCardTest, public ::testing::WithParamInterface<ReaderCase>
+{
+};
+
+TEST_P(PcscReaderTest, ConnectingShowsTheThreeCertificates)
+{
+    const ReaderCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartWithCardIn(c.reader));
+
+    m_window.ClickConnect();
+
+    EXPECT_EQ(m_window.ConnectedSlot(), c.cardSlot);
+    EXPECT_EQ(m_window.MainNotebook()->GetSelection(), 1);
+    EXPECT_EQ(m_window.StatusText().utf8_string(), "Connected to \"" + ReaderName(c.reader) + "\"");
+    const Lines log = CardReadingLines(NewLogMessages());
+    const Lines reading = {"Reading the content of a smart card",
+                           "Reading content of the card on reader \"" + ReaderName(c.reader) + "\"",
+                           "Token Label = Kelvane eID (Authentication PIN)",
+                           "Looking for Authentication/Ciphering certificate(s)",
+                           "Parsing 3 certificates found on authentication/ciphering slot.",
+                           "Parsing OK",
+                           "Looking for Signature certificate",
+                           "Token Label = Kelvane eID (Signature PIN)",
+                           "Parsing 2 certificates found on signature slot.",
+                           "Parsing OK"};
+    EXPECT_EQ(Lines(log.end() - std::min(log.size(), reading.size()), log.end()), reading);
+    for (CertificatePage page : {CertificatePage::Authentication, CertificatePage::Signature,
+                                 CertificatePage::Ciphering}) {
+        const CertificatePageView view = m_window.Page(page);
+        EXPECT_EQ(view.fields[0]->GetValue().utf8_string(), kGivenName);
+        EXPECT_EQ(view.fields[1]->GetValue().utf8_string(), kSurname);
+        EXPECT_EQ(view.fields[2]->GetValue().utf8_string(), kPersonalNumber);
+        EXPECT_EQ(view.fields[3]->GetValue().utf8_string(), kAuthority);
+    }
+
+    // The connection stands: connecting again reads nothing.
+    m_window.ChooseTab(0);
+    MarkLog();
+    m_window.ClickConnect();
+    EXPECT_EQ(NewLogMessages(), Lines{});
+    EXPECT_EQ(m_window.MainNotebook()->GetSelection(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, PcscReaderTest,
+                         ::testing::Values(ReaderCase{"FirstReader", 0, 0},
+                                           ReaderCase{"SecondReader", 1, 4}),
+                         NameOfCase());
+
+TEST_F(PcscCardTest, TheReaderChoiceOffersBothReaders)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithCardIn(1));
+    std::vector<std::string> entries;
+
+    wxTEST_DIALOG(m_window.ChooseMenu(ID_MENU_CARD_READER),
+                  RunModal<MyReaderSelectionDlg>().Then([&](MyReaderSelectionDlg& dialog) {
+                      for (wxWindow* child : dialog.GetChildren())
+                          if (auto* choice = dynamic_cast<wxComboBox*>(child))
+                              for (unsigned int i = 0; i < choice->GetCount(); ++i)
+                                  entries.push_back(choice->GetString(i).utf8_string());
+                      dialog.EndModal(wxID_CANCEL);
+                  }));
+
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"{No Prefered Reader}", ReaderName(0), ReaderName(1)}));
+}
+
+TEST_F(PcscCardTest, WithNoCardInAnyReaderConnectWarns)
+{
+    ASSERT_TRUE(StartKelvane());
+    MarkLog();
+
+    wxTEST_DIALOG(m_window.ClickConnect(), ExpectWarning("No smart card detected on your machine"));
+
+    EXPECT_EQ(m_window.ConnectedSlot(), std::nullopt);
+    EXPECT_EQ(m_window.StatusText(), "Not connected");
+    EXPECT_EQ(NewLogMessages().back(), "No smart card detected on your machine");
+}
+
+// ---- PINs --------------------------------------------------------------------------------
+
+struct PinCase
+{
+    const char* name;
+    CertificatePage page;
+    const char* pinName;
+    const char* current;
+    const char* newPin;
+    const char* stateKey; // the card's state line of this PIN
+};
+
+void PrintTo(const PinCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PcscPinChangeTest : public PcscCardTest, public ::testing::WithParamInterface<PinCase>
+{
+};
+
+TEST_P(PcscPinChangeTest, AfterOneWrongTryTheCardTakesTheNewPin)
+{
+    const PinCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Connect(0));
+    const std::string question = std::string("The current ") + c.pinName +
+                                 " your entered is incorrect.\nDo you want to retry?";
+    std::string firstTries;
+    std::string secondTries;
+
+    pin_flow::WithDialogs(
+        [&] { m_window.Click(m_window.Page(c.page).buttons[1]); },
+        {pin_flow::TypeAndConfirm(Operation::Change, "99999999", c.newPin, &firstTries),
+         pin_flow::ExpectRetryQuestion(question, wxID_YES),
+         pin_flow::TypeAndConfirm(Operation::Change, c.current, c.newPin, &secondTries),
+         Expect(ExpectInformation(std::string(c.pinName) + " has been changed successfully"))});
+
+    // OpenSC reports no low count after one wrong try: the dialog says what the card's
+    // module says.
+    EXPECT_EQ(firstTries, std::string(c.pinName) + " Tries Left = 3");
+    EXPECT_EQ(secondTries, std::string(c.pinName) + " Tries Left = 3");
+    const std::string pin = c.stateKey;
+    const auto card = CardState();
+    EXPECT_EQ(card.at(pin + "_value"), c.newPin);
+    EXPECT_EQ(card.at(pin + "_tries"), "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pins, PcscPinChangeTest,
+                         ::testing::Values(PinCase{"Pin1", CertificatePage::Authentication, "PIN1",
+                                                   kPin1, "4321", "pin1"},
+                                           PinCase{"Pin2", CertificatePage::Signature, "PIN2",
+                                                   kPin2, "654321", "pin2"}),
+                         NameOfCase());
+
+TEST_F(PcscCardTest, ThreeWrongPinsBlockItAndTheTriesFollowTheCard)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(0));
+    const std::string question =
+        "The current PIN1 your entered is incorrect.\nDo you want to retry?";
+    std::vector<std::string> tries(3);
+    std::vector<std::string> cardTries;
+
+    pin_flow::WithDialogs(
+        [&] { m_window.Click(m_window.Page(CertificatePage::Authentication).buttons[1]); },
+        {pin_flow::TypeAndConfirm(Operation::Change, "9999", "4321", &tries[0]),
+         pin_flow::ExpectRetryQuestion(question, wxID_YES,
+                                       [&] { cardTries.push_back(CardState()["pin1_tries"]); }),
+         pin_flow::TypeAndConfirm(Operation::Change, "9999", "4321", &tries[1]),
+         pin_flow::ExpectRetryQuestion(question, wxID_YES,
+                                       [&] { cardTries.push_back(CardState()["pin1_tries"]); }),
+         pin_flow::TypeAndConfirm(Operation::Change, "9999", "4321", &tries[2]),
+         pin_flow::ExpectRetryQuestion(question, wxID_YES,
+                                       [&] { cardTries.push_back(CardState()["pin1_tries"]); }),
+         Expect(ExpectError("PIN1 of the card is blocked"))});
+
+    EXPECT_EQ(tries, (std::vector<std::string>{"PIN1 Tries Left = 3", "PIN1 Tries Left = 3",
+                                               "PIN1 Tries Left = 1"}));
+    EXPECT_EQ(cardTries, (std::vector<std::string>{"2", "1", "0"}));
+    EXPECT_EQ(NewLogMessages().back(), "PIN1 of the card is blocked");
+}
+
+TEST_F(PcscCardTest, AWrongPukIsAskedAboutThenTheRightOneUnblocksWithAFullCounter)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(0));
+    for (int wrong = 0; wrong < 3; ++wrong)
+        pin_flow::TokenAnswerToLogin(m_window.Module(), 0, CKU_USER, "9999");
+    ASSERT_EQ(CardState().at("pin1_tries"), "0") << "PIN1 was not blocked for the test";
+    std::string firstTries;
+    std::string pukTriesWhileAsked;
+
+    pin_flow::WithDialogs(
+        [&] { m_window.Click(m_window.Page(CertificatePage::Authentication).buttons[2]); },
+        {pin_flow::TypeAndConfirm(Operation::Unblock, "87654321", "4321", &firstTries),
+         pin_flow::ExpectRetryQuestion("The PUK your entered is incorrect.\nDo you want to retry?",
+                                       wxID_YES,
+                                       [&] { pukTriesWhileAsked = CardState()["puk_tries"]; }),
+         pin_flow::TypeAndConfirm(Operation::Unblock, kPuk, "4321"),
+         Expect(ExpectInformation("PIN1 has been unblocked successfully"))});
+
+    EXPECT_EQ(firstTries, "PUK Tries Left = 3");
+    EXPECT_EQ(pukTriesWhileAsked, "2");
+    const auto card = CardState();
+    EXPECT_EQ(card.at("pin1_value"), "4321");
+    EXPECT_EQ(card.at("pin1_tries"), "3");
+    EXPECT_EQ(card.at("puk_tries"), "3");
+    EXPECT_EQ(pin_flow::TokenAnswerToLogin(m_window.Module(), 0, CKU_USER, "4321"),
+              static_cast<CK_RV>(CKR_OK));
+}
+
+// OpenSC still opens a session in the emptied slot; the card's absence shows at the login.
+TEST_F(PcscCardTest, ACardTakenOutBeforeAPinChangeIsToldAndLeftAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(0));
+    TakeCardOut();
+
+    pin_flow::WithDialogs(
+        [&] { m_window.Click(m_window.Page(CertificatePage::Authentication).buttons[1]); },
+        {pin_flow::TypeAndConfirm(Operation::Change, kPin1, "4321"),
+         Expect(ExpectError("Error \"CKR_DEVICE_REMOVED\" while authenticating to the card"))});
+
+    wxTEST_DIALOG(m_window.ClickConnect(), ExpectWarning("No smart card detected on your machine"));
+    EXPECT_EQ(m_window.ConnectedSlot(), std::nullopt);
+    EXPECT_EQ(m_window.StatusText(), "Not connected");
+    EXPECT_EQ(CardState().at("pin1_value"), kPin1);
+}
+
+// ---- Export ------------------------------------------------------------------------------
+
+struct ExportCase
+{
+    const char* name;
+    CertificatePage page;
+    const char* kind;
+    const char* cardFile; // the certificate as the card was personalised with it
+};
+
+void PrintTo(const ExportCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PcscExportTest : public PcscCardTest, public ::testing::WithParamInterface<ExportCase>
+{
+};
+
+TEST_P(PcscExportTest, WritesTheBytesTheCardHolds)
+{
+    const ExportCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Connect(1));
+    const std::string path = Home() + "/" + c.kind + ".cer";
+
+    wxTEST_DIALOG(
+        m_window.Click(m_window.Page(c.page).buttons[0]),
+        ExpectSaveFile(std::string("Please choose where to save the ") + c.kind + " certificate",
+                       kWildcard, path));
+
+    const std::string onCard = ReadFile(BenchFile(c.cardFile));
+    ASSERT_FALSE(onCard.empty());
+    EXPECT_EQ(ReadFile(path), onCard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PcscExportTest,
+    ::testing::Values(
+        ExportCase{"Authentication", CertificatePage::Authentication, "authentication", "auth.der"},
+        ExportCase{"Signature", CertificatePage::Signature, "signature", "sign.der"},
+        ExportCase{"Ciphering", CertificatePage::Ciphering, "ciphering", "cipher.der"}),
+    NameOfCase());
+
+} // namespace
