@@ -22,6 +22,7 @@
 
 #include "CaseName.h"
 #include "DialogTesting.h"
+#include "FileBytes.h"
 #include "HolderCertificates.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
@@ -80,14 +81,6 @@ std::string ErrorBoxText(CertificatePage page)
 {
     return "Failed to write the " + KindWord(page) +
            " certificate to the selected file.\nPlease check disk permissions";
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 void WriteFile(const std::string& path, const std::string& bytes)
@@ -234,7 +227,7 @@ TEST_P(ExportByNameTest, WritesTheCardsCertificateInTheEncodingOfTheName)
     EXPECT_EQ(NewLogMessages(),
               (std::vector<std::string>{ExportingLine(c.page, c.der, path), kExported}));
     EXPECT_EQ(FolderEntries(m_folder), std::vector<std::string>{c.fileName});
-    const std::string file = ReadFile(path);
+    const std::string file = ReadFileBytes(path);
     if (c.der) {
         EXPECT_EQ(file, AsText(CardBytes(c.page)));
         return;
@@ -289,7 +282,7 @@ TEST_P(Base64FileTest, HoldsTheMarkersAroundLinesOfSixtyFour)
 
     ExportTo(CertificatePage::Signature, path);
 
-    EXPECT_EQ(ReadFile(path), kBegin + c.lines + kEnd);
+    EXPECT_EQ(ReadFileBytes(path), kBegin + c.lines + kEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -320,8 +313,8 @@ TEST_F(CertificateExportTest, AnExistingFileIsReplacedWholeAndKeepsItsPermission
     ExportTo(CertificatePage::Authentication, path);
 
     EXPECT_EQ(NewLogMessages().back(), kExported);
-    EXPECT_EQ(DerReadBack(ReadFile(path)), AsText(LatvianHolder().authentication));
-    EXPECT_TRUE(ReadFile(path).ends_with(kEnd));
+    EXPECT_EQ(DerReadBack(ReadFileBytes(path)), AsText(LatvianHolder().authentication));
+    EXPECT_TRUE(ReadFileBytes(path).ends_with(kEnd));
     EXPECT_EQ(fs::status(path).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(FolderEntries(m_folder), std::vector<std::string>{"holder.pem"});
@@ -337,7 +330,7 @@ TEST_F(CertificateExportTest, ALinkIsWrittenThrough)
     ExportTo(CertificatePage::Signature, PathIn("holder.cer"));
 
     EXPECT_TRUE(fs::is_symlink(PathIn("holder.cer")));
-    EXPECT_EQ(ReadFile(elsewhere + "/holder.cer"), AsText(LatvianHolder().signature));
+    EXPECT_EQ(ReadFileBytes(elsewhere + "/holder.cer"), AsText(LatvianHolder().signature));
     EXPECT_EQ(FolderEntries(elsewhere), std::vector<std::string>{"holder.cer"});
 }
 
@@ -432,7 +425,7 @@ TEST_P(PartWayFailureTest, IsReportedAndLeavesTheFolderAsItWas)
                                         kIoError}));
     EXPECT_EQ(FolderEntries(m_folder), before);
     if (c.fileAlreadyThere) {
-        EXPECT_EQ(ReadFile(path), previous);
+        EXPECT_EQ(ReadFileBytes(path), previous);
     }
 }
 

@@ -20,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include "CardReadingLog.h"
 #include "CaseName.h"
 #include "DialogInput.h"
 #include "DialogTesting.h"
+#include "FileBytes.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
 #include "PinFlowFixture.h"
@@ -52,27 +54,9 @@ const char kAuthority[] = "Kelvane Test CA";
 const char kWildcard[] =
     "DER binary certificate (*.cer)|*.cer|BASE-64 certificate (*.crt;*.pem)|*.crt;*.pem";
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::string ReaderName(int reader)
 {
     return kReaderPrefix + std::to_string(reader);
-}
-
-// The log lines of card reading itself, without the parser's indented details.
-Lines CardReadingLines(const Lines& lines)
-{
-    Lines reading;
-    for (const std::string& line : lines)
-        if (line.empty() || line[0] != '\t')
-            reading.push_back(line);
-    return reading;
 }
 
 // Runs the bench's command line; its standard output, or nullopt when it failed (what it
@@ -418,9 +402,9 @@ TEST_P(PcscExportTest, WritesTheBytesTheCardHolds)
         ExpectSaveFile(std::string("Please choose where to save the ") + c.kind + " certificate",
                        kWildcard, path));
 
-    const std::string onCard = ReadFile(BenchFile(c.cardFile));
+    const std::string onCard = ReadFileBytes(BenchFile(c.cardFile));
     ASSERT_FALSE(onCard.empty());
-    EXPECT_EQ(ReadFile(path), onCard);
+    EXPECT_EQ(ReadFileBytes(path), onCard);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CardReadingLog.h"
 #include "CaseName.h"
 #include "DialogTesting.h"
+#include "FileBytes.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
 #include "PinFlowFixture.h"
@@ -36,28 +38,9 @@ using pin_flow::Operation;
 const char kWildcard[] =
     "DER binary certificate (*.cer)|*.cer|BASE-64 certificate (*.crt;*.pem)|*.crt;*.pem";
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::string Quoted(const std::string& text)
 {
     return "'" + text + "'";
-}
-
-// The log lines of card reading itself, without the parser's indented details, whose order
-// follows the order in which the module lists the objects.
-Lines CardReadingLines(const Lines& lines)
-{
-    Lines reading;
-    for (const std::string& line : lines)
-        if (line.empty() || line[0] != '\t')
-            reading.push_back(line);
-    return reading;
 }
 
 class SoftHsmTest : public KelvaneAppTest
@@ -92,7 +75,7 @@ protected:
     // The bytes of a certificate as the fixture stored it in the token.
     std::string StoredCertificate(const std::string& name) const
     {
-        return ReadFile(m_tokenFolder + "/" + name + ".der");
+        return ReadFileBytes(m_tokenFolder + "/" + name + ".der");
     }
 
     // SoftHSM2 names each slot's "reader" after the slot's id.
@@ -283,7 +266,7 @@ TEST_P(SoftHsmExportTest, WritesTheBytesTheTokenHolds)
                      "Certificate exported successfully"}));
     const std::string stored = StoredCertificate(c.kind);
     ASSERT_FALSE(stored.empty());
-    EXPECT_EQ(ReadFile(path), stored);
+    EXPECT_EQ(ReadFileBytes(path), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
