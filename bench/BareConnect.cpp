@@ -1,23 +1,24 @@
 #include "BareConnect.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr CK_ULONG kSlotPollSize = 64;
 
-// The connection check: the slot list, the slot events drained, and, when asked, the
-// connected slot's information.
-void CheckConnection(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID connectedSlot)
+// The connection check: the slot list, the slot events drained, and, while connected, the
+// connected slot's information. Slot id 0 is a slot like any other (OpenSC's first).
+void CheckConnection(CK_FUNCTION_LIST_PTR module, std::optional<CK_SLOT_ID> connectedSlot)
 {
     CK_SLOT_ID slots[kSlotPollSize];
     CK_ULONG count = kSlotPollSize;
     module->C_GetSlotList(CK_FALSE, slots, &count);
     while (module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slots[0], nullptr) == CKR_OK) {
     }
-    if (connectedSlot != 0) {
+    if (connectedSlot) {
         CK_SLOT_INFO info{};
-        module->C_GetSlotInfo(connectedSlot, &info);
+        module->C_GetSlotInfo(*connectedSlot, &info);
     }
 }
 
@@ -70,7 +71,7 @@ int ReadApplication(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID slot)
 bool BareConnect(CK_FUNCTION_LIST_PTR module)
 {
     Initialise(module);
-    CheckConnection(module, 0);
+    CheckConnection(module, std::nullopt);
 
     CK_ULONG count = 0;
     if (module->C_GetSlotList(CK_TRUE, nullptr, &count) != CKR_OK || count == 0)

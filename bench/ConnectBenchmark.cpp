@@ -9,8 +9,6 @@
 // cancelled, so the run never waits for a hand.
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,23 +16,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/init.h>
-#include <wx/log.h>
-
 #include "BareConnect.h"
+#include "InProcessKelvane.h"
 #include "KelvaneWindow.h"
 #include "ModuleCallCount.h"
 #include "PictureCount.h"
+#include "SimulatedCard.h"
 #include "app/MyApp.h"
 #include "sim-middleware/SimControl.h"
 
-wxIMPLEMENT_APP_NO_MAIN(MyApp);
-
 namespace {
-
-namespace fs = std::filesystem;
 
 void KelvaneConnect(benchmark::State& state)
 {
@@ -48,7 +39,7 @@ void KelvaneConnect(benchmark::State& state)
         PressConnect();
 
         state.PauseTiming();
-        if (!ShowsTheCard()) {
+        if (!ShowsTheCard(kDemonstrationReader)) {
             state.SkipWithError("the card was not shown");
             break;
         }
@@ -143,43 +134,10 @@ bool TimeConnects()
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-
-    // Settings and the activity log of this run stay in a home of its own.
-    std::string home = (fs::temp_directory_path() / "kelvane-bench-XXXXXX").string();
-    if (!mkdtemp(home.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    setenv("HOME", home.c_str(), 1);
-
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr,
-                     "The toolkit could not start: is DISPLAY set to a running X server?\n");
-        return 1;
-    }
-    wxLog::DontCreateOnDemand();
-
-    bool ok = false;
-    {
-        DialogRefusal refusal;
-        refusal.Register();
-        wxGUIEventLoop loop;
-        wxEventLoopActivator activeLoop(&loop);
-
-        MyApp& app = wxGetApp();
-        if (app.OnInit()) {
-            ProcessEvents();
-            ok = CountModuleCalls();
-            ok &= CountDecodedPictures(app);
-            ok &= TimeConnects();
-            MainWindow().Close(true);
-            ProcessEvents();
-            app.OnExit();
-        }
-        refusal.Unregister();
-    }
-    wxEntryCleanup();
-    std::error_code ignored;
-    fs::remove_all(home, ignored);
-    return ok ? 0 : 1;
+    return RunInProcessKelvane(argc, argv, [](MyApp& app) {
+        bool ok = CountModuleCalls();
+        ok &= CountDecodedPictures(app);
+        ok &= TimeConnects();
+        return ok;
+    });
 }

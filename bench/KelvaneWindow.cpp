@@ -8,8 +8,6 @@
 #include <wx/notebook.h>
 #include <wx/statusbr.h>
 
-#include "sim-middleware/SimControl.h"
-
 namespace {
 
 bool g_dialogRefused = false;
@@ -71,22 +69,9 @@ void ChooseWelcomePage()
     MainNotebook().SetSelection(0);
 }
 
-bool ShowsTheCard()
+bool ShowsTheCard(const char* reader)
 {
     return !g_dialogRefused && MainNotebook().GetSelection() == 1 &&
            MainWindow().GetStatusBar()->GetStatusText(0) ==
-               wxString::Format(_("Connected to \"%s\""), kDemonstrationReader);
-}
-
-void PutCardBack()
-{
-    sim_remove_card(0);
-    sim_insert_card(0, nullptr);
-}
-
-CK_FUNCTION_LIST_PTR SimulatedModule()
-{
-    CK_FUNCTION_LIST_PTR module = nullptr;
-    C_GetFunctionList(&module);
-    return module;
+               wxString::Format(_("Connected to \"%s\""), reader);
 }

@@ -7,6 +7,7 @@
 #include "BareConnect.h"
 #include "KelvaneWindow.h"
 #include "ReadingProcedure.h"
+#include "SimulatedCard.h"
 #include "sim-middleware/SimControl.h"
 
 namespace {
@@ -49,14 +50,14 @@ bool CountModuleCalls()
 
     sim_journal_clear();
     PressConnect();
-    allPrescribed &= ShowsTheCard();
+    allPrescribed &= ShowsTheCard(kDemonstrationReader);
     allPrescribed &= ReportCalls("first connect of the run", JournalFunctions(),
                                  ConnectCalls(kDemonstrationCard, true, false));
 
     ChooseWelcomePage();
     sim_journal_clear();
     PressConnect();
-    allPrescribed &= ShowsTheCard();
+    allPrescribed &= ShowsTheCard(kDemonstrationReader);
     allPrescribed &= ReportCalls("second connect, the card still there", JournalFunctions(),
                                  ConnectCalls(kDemonstrationCard, false, true));
 
@@ -66,7 +67,7 @@ bool CountModuleCalls()
     PutCardBack();
     sim_journal_clear();
     PressConnect();
-    allPrescribed &= ShowsTheCard();
+    allPrescribed &= ShowsTheCard(kDemonstrationReader);
     allPrescribed &= ReportCalls("connect after the card was put back (timed)", JournalFunctions(),
                                  ConnectCalls(putBack, false, true));
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "KelvaneWindow.h"
+#include "SimulatedCard.h"
 #include "app/MyApp.h"
 #include "gui/ChangePinPadDlg.h"
 #include "gui/MyChangePinDlg.h"

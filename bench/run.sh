@@ -7,7 +7,10 @@
 #   - a connect in process against the simulated middleware, next to the bare module calls
 #     that the reading needs (the module's floor), medians of Google Benchmark repetitions;
 #   - the module calls of a connect held against the reading procedure, and the embedded
-#     pictures decoded once however often the windows are built.
+#     pictures decoded once however often the windows are built;
+#   - a connect in process on OpenSC's module over the PC/SC bench of tests/pcsc/ (brought up
+#     in a private folder, taken down on exit), next to the bare module calls on OpenSC's
+#     function list: card commands from the card's journal, and medians of RUNS connects.
 # Absolute times on a shared machine mean little; the ratios hold. The load average is
 # printed before and after so that a noisy run shows as one.
 set -euo pipefail
@@ -20,14 +23,17 @@ echo "Building (Release) in $build ..."
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON \
   -DKELVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${JOBS:-2}" --target kelvane kelvane_bench_minimal_frame \
-  kelvane_bench_until_mapped kelvane_bench_connect >/dev/null
+  kelvane_bench_until_mapped kelvane_bench_connect kelvane_bench_pcsc_connect >/dev/null
 bin="$build/bin"
 
 # shellcheck source=scripts/xvfb.sh
 source "$root/scripts/xvfb.sh"
 start_xvfb
 work=$(mktemp -d)
+pcsc="$root/tests/pcsc/stack.sh"
 cleanup() {
+  # Stops the bench's pcscd and card, if they were started, before their folder goes.
+  [ ! -d "$work/pcsc" ] || "$pcsc" down "$work/pcsc" || true
   stop_xvfb
   rm -rf "$work"
 }
@@ -77,14 +83,36 @@ connF=$(sed -n 's/.*bare=\([0-9.]*\).*/\1/p' <<<"$line")
 cpuK=$(sed -n 's/.*kelvane_cpu=\([0-9.]*\).*/\1/p' <<<"$line")
 cpuF=$(sed -n 's/.*bare_cpu=\([0-9.]*\).*/\1/p' <<<"$line")
 
+echo
+pcsc_status=0
+"$pcsc" up "$work/pcsc" >/dev/null
+"$pcsc" insert 0 "$work/pcsc"
+(
+  set -a
+  # shellcheck source=/dev/null
+  source "$work/pcsc/env"
+  set +a
+  KELVANE_BENCH_RUNS=$runs "$bin/kelvane_bench_pcsc_connect"
+) | tee "$work/pcsc.txt" || pcsc_status=$?
+"$pcsc" down "$work/pcsc"
+line=$(grep '^pcsc_connect_median ' "$work/pcsc.txt" || true)
+field() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$line"; }
+pcscK=$(field kelvane_ms)
+pcscF=$(field bare_ms)
+pcscCpuK=$(field kelvane_cpu_ms)
+pcscCpuF=$(field bare_cpu_ms)
+cmdK=$(field kelvane_commands)
+cmdF=$(field bare_commands)
+
 echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-# One row: what, Kelvane's figure, the floor's, the target ratio.
+# One row: what, Kelvane's figure, the floor's, the target ratio ("-" for none).
 row() {
   awk -v what="$1" -v k="$2" -v f="$3" -v target="$4" 'BEGIN {
     if (k == "" || f == "" || f == 0) { printf "%-38s %12s %12s %8s %8s\n", what, "-", "-", "-", target; exit }
     ratio = k / f
-    printf "%-38s %12.1f %12.1f %8.2f %8s %s\n", what, k, f, ratio, target, (ratio <= target + 0 ? "met" : "MISSED")
+    verdict = target == "-" ? "" : (ratio <= target + 0 ? "met" : "MISSED")
+    printf "%-38s %12.1f %12.1f %8.2f %8s %s\n", what, k, f, ratio, target, verdict
   }'
 }
 printf "%-38s %12s %12s %8s %8s\n" "Figure (medians)" "Kelvane" "floor" "ratio" "target"
@@ -92,6 +120,12 @@ row "start-up to main window mapped (ms)" "$startK" "$startF" 1.15
 row "peak resident memory (KiB)" "$memK" "$memF" 1.2
 row "connect, pressed to shown (us)" "$connK" "$connF" 1.5
 row "  the same, processor time (us)" "$cpuK" "$cpuF" 1.5
-echo "Start-up floor: the minimal wxWidgets frame; connect floor: the bare module calls;"
-echo "$runs alternating starts each; module calls and pictures as checked above."
+row "connect on OpenSC over PC/SC (ms)" "$pcscK" "$pcscF" 1.1
+row "  the same, this process's time (ms)" "$pcscCpuK" "$pcscCpuF" -
+row "  card commands per connect" "$cmdK" "$cmdF" 1.0
+echo "Start-up floor: the minimal wxWidgets frame; connect floors: the bare module calls;"
+echo "$runs alternating starts each and $runs alternating connects on PC/SC, the card"
+echo "put back before each (commands counted from the module already initialised);"
+echo "module calls and pictures as checked above."
+[ "$connect_status" -ne 0 ] || connect_status=$pcsc_status
 exit "$connect_status"
