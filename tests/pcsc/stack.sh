@@ -9,6 +9,9 @@
 #   stack.sh remove           take the card out and wait until the reader is empty
 #   stack.sh state            print the card's PINs, counters and command count
 #   stack.sh reset            give the card back its personalised PINs and counters
+#   stack.sh hold COUNT       let the card answer COUNT more commands, then keep it silent
+#   stack.sh held             wait until the card keeps a command back; print that command
+#   stack.sh release          let a silent card answer again
 #   stack.sh down             stop every process of the bench; harmless when nothing runs
 #
 # Every verb but `up` finds the bench in KELVANE_PCSC_DIR, or in a folder given as its last
@@ -315,7 +318,8 @@ pcsc_remove() ( # [dir]
     if [[ $running == *" $pid "* ]]; then
         pcsc_stop_pids "$pid"
     fi
-    rm -f "$dir/card/pid" "$dir/card/reader"
+    # A card put back answers from the start, whatever hold it was taken out in.
+    rm -f "$dir/card/pid" "$dir/card/reader" "$dir/card/hold" "$dir/card/held"
     if [ -n "$(pcsc_bench_pids "$dir")" ]; then
         wait_until pcsc_reader_empty "$dir" "$reader" ||
             { echo "stack.sh: reader $reader still shows a card" >&2; return 1; }
@@ -344,7 +348,40 @@ pcsc_reset() ( # [dir]
     local dir
     dir=$(pcsc_dir "${1:-}" make)
     mkdir -p "$dir/card"
+    rm -f "$dir/card/hold"
     pcsc_python "$pcsc_here/card/card_state.py" reset "$dir/card/state"
+)
+
+# A card that stops answering in the middle of a client's work, so that a test can take it
+# out at that very point: the card answers COUNT more commands, then keeps the next one
+# back (card/card_state.py's Hold) until `release` or `remove`.
+pcsc_hold() ( # count [dir]
+    set -euo pipefail
+    local count=${1:-} dir commands
+    [[ $count =~ ^[0-9]+$ ]] || { echo "stack.sh: hold takes a count of commands" >&2; return 1; }
+    dir=$(pcsc_dir "${2:-}")
+    mkdir -p "$dir/card"
+    commands=$(cat "$dir/card/commands" 2>/dev/null || echo 0)
+    rm -f "$dir/card/held"
+    echo $((commands + count)) >"$dir/card/hold.new"
+    mv "$dir/card/hold.new" "$dir/card/hold"
+)
+
+pcsc_held() ( # [dir]
+    set -euo pipefail
+    local dir
+    dir=$(pcsc_dir "${1:-}")
+    [ -e "$dir/card/hold" ] || { echo "stack.sh: the card is not on hold" >&2; return 1; }
+    wait_until test -s "$dir/card/held" ||
+        { echo "stack.sh: the card was not asked for the command it holds back" >&2; return 1; }
+    cat "$dir/card/held"
+)
+
+pcsc_release() ( # [dir]
+    set -euo pipefail
+    local dir
+    dir=$(pcsc_dir "${1:-}")
+    rm -f "$dir/card/hold"
 )
 
 pcsc_down() ( # [dir]
@@ -373,7 +410,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     verb=${1:-}
     shift || true
     case "$verb" in
-        up | insert | remove | state | reset | down) "pcsc_$verb" "$@" ;;
+        up | insert | remove | state | reset | down | hold | held | release) "pcsc_$verb" "$@" ;;
         *)
             sed -n '2,/^$/s/^# \{0,1\}//p' "$0" >&2
             exit 2

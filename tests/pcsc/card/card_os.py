@@ -48,8 +48,9 @@ def applet_info():
 
 
 class EidCardOS(SmartcardOS):
-    def __init__(self, mf, state, journal):
+    def __init__(self, mf, state, journal, hold=None):
         self.mf = mf
+        self.hold = hold
         self.pins = PinCommands(state)
         self.journal = journal
         self.session = Session(mf)
@@ -79,6 +80,8 @@ class EidCardOS(SmartcardOS):
         self.session = Session(self.mf)
 
     def execute(self, msg):
+        if self.hold is not None:
+            self.hold.wait_if_held(bytes(msg))
         response = self._answer(bytes(msg))
         self.journal.record(bytes(msg), response)
         return response

@@ -11,11 +11,14 @@ Run as a program it writes the personalised state: `card_state.py reset FILE`.
 import os
 import sys
 import tempfile
+import time
 
 from personalisation import SECRETS
 
 COMMAND_COUNT = "commands"
 COMMAND_LOG = "apdu.log"
+HOLD = "hold"
+HELD = "held"
 
 
 def initial_state():
@@ -83,6 +86,44 @@ class CommandJournal:
     def clear(self):
         _write_atomically(self.count_path, "0\n")
         open(self.log_path, "w").close()
+
+
+class Hold:
+    """Keeps the card from answering once it has answered a given number of commands, so
+    that a test can take the card out while a client is in the middle of reading it.
+
+    The file `hold` holds that number (compared with the journal's count). When the card
+    reaches it, it writes `held` (the command it keeps back, in hex) and waits until `hold`
+    is gone, then answers as usual; taking the card out while it waits is what tests do.
+    The file is read before each command, so a hold set while the card is in a reader
+    applies from the next command on.
+    """
+
+    POLL_SECONDS = 0.02
+
+    def __init__(self, folder, journal):
+        self.hold_path = os.path.join(folder, HOLD)
+        self.held_path = os.path.join(folder, HELD)
+        self.journal = journal
+
+    def _limit(self):
+        try:
+            with open(self.hold_path) as stream:
+                return int(stream.read().strip())
+        except (FileNotFoundError, ValueError):
+            return None
+
+    def wait_if_held(self, command):
+        limit = self._limit()
+        if limit is None or self.journal.count() < limit:
+            return
+        _write_atomically(self.held_path, command.hex().upper() + "\n")
+        while self._limit() is not None:
+            time.sleep(self.POLL_SECONDS)
+        try:
+            os.remove(self.held_path)
+        except FileNotFoundError:
+            pass
 
 
 def main(argv):

@@ -10,13 +10,14 @@ would rely on.
 import os
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pkcs15  # noqa: E402
 from card_os import EidCardOS  # noqa: E402
-from card_state import CardState, CommandJournal  # noqa: E402
+from card_state import CardState, CommandJournal, Hold  # noqa: E402
 
 CERTIFICATES = {h.name: bytes([0x30, 0x82, 0x01, 0x2C]) + bytes([h.key_id]) * 300
                 for h in pkcs15.HOLDINGS}
@@ -192,6 +193,33 @@ class CardTest(unittest.TestCase):
         self.assertEqual(journal.count(), 2)
         with open(journal.log_path) as log:
             self.assertEqual(log.read(), "00200001 -> 63C3\n00FF0000 -> 6D00\n")
+
+    def test_a_hold_keeps_the_command_back_until_released(self):
+        journal = CommandJournal(self.folder.name)
+        journal.clear()
+        hold = Hold(self.folder.name, journal)
+        card = EidCardOS(pkcs15.build(CERTIFICATES), CardState(self.state_path), journal, hold)
+        card.powerUp()
+        with open(hold.hold_path, "w") as stream:
+            stream.write("1\n")
+        self.assertEqual(card.execute(apdu("00200001"))[-2:].hex().upper(), "63C3")
+        answers = []
+        worker = threading.Thread(target=lambda: answers.append(card.execute(apdu("00200002"))))
+        worker.start()
+        # The second command is kept back: `held` names it and the count stays at one.
+        for _ in range(500):
+            if os.path.exists(hold.held_path):
+                break
+            worker.join(0.01)
+        with open(hold.held_path) as stream:
+            self.assertEqual(stream.read(), "00200002\n")
+        self.assertEqual((answers, journal.count()), ([], 1))
+        os.remove(hold.hold_path)
+        worker.join(10)
+        self.assertFalse(worker.is_alive())
+        self.assertEqual([a[-2:].hex().upper() for a in answers], ["63C3"])
+        self.assertEqual(journal.count(), 2)
+        self.assertFalse(os.path.exists(hold.held_path))
 
 
 if __name__ == "__main__":

@@ -4,8 +4,8 @@ until the reader goes away or the process is stopped (which takes the card out).
 
     run_card.py --port PORT --state STATE_FILE --certs FOLDER [--host 127.0.0.1]
 
-FOLDER holds auth.der, cipher.der, sign.der and ca.der. The command count and the APDU log
-are kept beside STATE_FILE.
+FOLDER holds auth.der, cipher.der, sign.der and ca.der. The command count, the APDU log and
+the hold files (see card_state.Hold) are kept beside STATE_FILE.
 """
 
 import argparse
@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pkcs15  # noqa: E402
 from card_os import EidCardOS  # noqa: E402
-from card_state import CardState, CommandJournal  # noqa: E402
+from card_state import CardState, CommandJournal, Hold  # noqa: E402
 from vsmartcard import VirtualICC  # noqa: E402
 
 
@@ -97,8 +97,9 @@ def main():
     # vsmartcard logs every APDU at INFO; the card keeps its own journal instead.
     logging.basicConfig(level=logging.WARNING)
     state_folder = os.path.dirname(os.path.abspath(args.state))
+    journal = CommandJournal(state_folder)
     card = EidCardOS(pkcs15.build(load_certificates(args.certs)), CardState(args.state),
-                     CommandJournal(state_folder))
+                     journal, Hold(state_folder, journal))
     try:
         connection = ReaderConnection(card, args.host, args.port, args.connect_within)
     except OSError as error:
