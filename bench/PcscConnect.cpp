@@ -128,7 +128,9 @@ bool ConnectOnBench()
                 first.commands.size());
     std::printf("  Kelvane's connect, the card put back: %s; the bare module calls: %s\n",
                 CommandRange(kelvane).c_str(), CommandRange(bare).c_str());
-    std::printf("  Kelvane's commands beyond the bare sequence's: %zu\n", beyond.size());
+    std::printf("  Kelvane's commands beyond the bare sequence's: %zu; the same commands in the "
+                "same order: %s\n",
+                beyond.size(), kelvane.back().commands == bare.back().commands ? "yes" : "no");
     for (const std::string& command : beyond)
         std::printf("    %s\n", command.c_str());
 
