@@ -176,6 +176,32 @@ PIN$pin has been changed successfully" "$(log_messages "$home" | sed -n "/^Chang
     quit
 }
 
+# True once the process shows no Warning box with this window id.
+warning_gone() { # window id
+    ! xdotool search --all --onlyvisible --pid "$APP" --name '^Warning$' 2>/dev/null | grep -qxF "$1"
+}
+
+# Waits for Kelvane's next Warning box, prints its text and presses its OK. Runs in a
+# command substitution, so it says what went wrong on standard error and fails, for the
+# caller to count.
+answer_warning() {
+    local box text
+    if ! box=$(wait_window "$APP" "^Warning$"); then
+        echo "no Warning box; the program shows: $(boxes_shown); its log ends with: $(
+            log_messages "$home" | tail -n 3 | paste -sd'|')" >&2
+        return 1
+    fi
+    text=$(tree_showing "alert [Warning]" | sed -n '/^alert \[Warning\]$/,$s/^label \[\(.\+\)\]$/\1/p' | head -n1)
+    echo "a box says: $text" >&2
+    press "$box" Return
+    # Gone before the next box is looked for, which would otherwise find this one again.
+    if ! wait_until warning_gone "$box"; then
+        echo "the box [$text] stayed" >&2
+        return 1
+    fi
+    echo "$text"
+}
+
 case "$CASE" in
 first_reader)
     pin_change_case 0 1 1234 4321
@@ -226,29 +252,31 @@ card_out_during_connect)
     expect_card reader=-1 commands=25
     # What OpenSC makes of the card's disappearance depends on whether pcscd has noticed it
     # by the time Kelvane lists the slots: either the signature application lost its
-    # certificate, or there is no card at all. Each is one warning and a window that stays
-    # not connected.
-    if ! box=$(wait_window "$APP" "^Warning$"); then
-        fail "no Warning box; the program shows: $(boxes_shown); its log ends with: $(
-            log_messages "$home" | tail -n 3 | paste -sd'|')"
-        finish
-    fi
-    shown=$(tree_showing "alert [Warning]" | sed -n '/^alert \[Warning\]$/,$s/^label \[\(.\+\)\]$/\1/p' | head -n1)
-    echo "the box says: $shown"
-    press "$box" Return
+    # certificate, or there is no card at all.
+    shown=$(answer_warning) || { fail "the first box (see above)"; finish; }
     case "$shown" in
-    "No Signature certificate found on the card" | "No smart card detected on your machine")
-        wait_log_line "$home" "$shown" || fail "the log has no line [$shown]" ;;
+    "No Signature certificate found on the card")
+        # The authentication application's certificates were shown, and such a reading
+        # stands as a connection; turning to the card's pages checks the card again, finds
+        # it gone and says so, and the window goes back to not connected.
+        wait_log_line "$home" "$shown" || fail "the log has no line [$shown]"
+        second=$(answer_warning) || { fail "the second box (see above)"; finish; }
+        expect_eq "No smart card detected on your machine" "$second" "the second box"
+        readings=2
+        ;;
+    "No smart card detected on your machine")
+        wait_log_line "$home" "$shown" || fail "the log has no line [$shown]"
+        readings=1
+        ;;
     *) fail "the box says [$shown]" ;;
     esac
-    # One failed Connect is one box: once it is answered the window takes keys again. A box
-    # that follows would be modal, and the menu would not open.
+    # Every box answered: the window takes keys again.
     if ! menu_opens; then
-        fail "the window took no keys after the box; it shows: $(boxes_shown)"
+        fail "the window took no keys after the boxes; it shows: $(boxes_shown)"
         close_boxes
     fi
-    expect_eq 1 "$(log_messages "$home" | grep -cxF 'Reading the content of a smart card' || true)" \
-        "readings of the card after one Connect"
+    expect_eq "$readings" "$(log_messages "$home" | grep -cxF 'Reading the content of a smart card' || true)" \
+        "readings of the card"
     tree_showing 'push button [Connect to a card reader]' >/dev/null ||
         fail "the Welcome page's Connect button is not shown"
 

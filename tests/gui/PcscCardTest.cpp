@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "PinFlowFixture.h"
 #include "RealModalLoop.h"
 #include "ScopedEnvironment.h"
+#include "TemporaryFolder.h"
 #include "gui/KelvaneFrame.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/MyReaderSelectionDlg.h"
@@ -101,10 +103,14 @@ protected:
         KelvaneAppTest::SetUp();
         if (::access(KELVANE_OPENSC_MODULE, R_OK) != 0 || ::access("/usr/sbin/pcscd", X_OK) != 0)
             KELVANE_SKIP_UNLESS_CI("OpenSC's module or pcscd is not installed");
-        m_bench = Home() + "/bench";
+        // Not in the home folder: the base fixture's tear-down removes that, and the bench's
+        // processes are found through their folder when the bench is taken down after it.
+        m_bench = MakeTemporaryFolder("kelvane-pcsc");
+        ASSERT_FALSE(m_bench.empty()) << "no folder for the bench";
+        // Taken down even when it comes up only halfway.
+        m_benchUp = true;
         const std::optional<std::string> environment = Bench(m_bench, "up '" + m_bench + "'");
         ASSERT_TRUE(environment) << "the bench did not come up";
-        m_benchUp = true;
         for (const auto& [name, value] : KeyValues(*environment))
             m_environment.push_back(
                 std::make_unique<ScopedEnvironment>(name.c_str(), value.c_str()));
@@ -117,6 +123,10 @@ protected:
         if (m_benchUp)
             Bench(m_bench, "down");
         m_environment.clear();
+        if (!m_bench.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_bench, ignored);
+        }
     }
 
     // The card put in the reader and Kelvane started; the log marked.
