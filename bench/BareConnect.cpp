@@ -86,6 +86,8 @@ bool BareConnect(CK_FUNCTION_LIST_PTR module)
     if (module->C_GetSlotInfo(slot, &slotInfo) != CKR_OK ||
         module->C_GetTokenInfo(slot, &tokenInfo) != CKR_OK)
         return false;
+    CK_SLOT_INFO nextSlotInfo{};
+    module->C_GetSlotInfo(slot + 1, &nextSlotInfo);
     int certificates = ReadApplication(module, slot);
     module->C_GetTokenInfo(slot + 1, &tokenInfo);
     certificates += ReadApplication(module, slot + 1);

@@ -50,7 +50,8 @@ CallList ApplicationCalls(int objects)
 
 CallList CardReadingCalls(const CardShape& card)
 {
-    CallList calls{"C_GetSlotInfo", "C_GetTokenInfo"};
+    // The next slot's reader tells whether the card's other application is there.
+    CallList calls{"C_GetSlotInfo", "C_GetTokenInfo", "C_GetSlotInfo"};
     Append(calls, ApplicationCalls(card.pin1Objects));
     calls.push_back("C_GetTokenInfo");
     Append(calls, ApplicationCalls(card.pin2Objects));
