@@ -18,9 +18,25 @@ Token* SlotLocation::TokenHere() const
     return &reader->card->tokens[tokenIndex];
 }
 
+namespace {
+
+// The lowest sparse base at or above slot.
+CK_SLOT_ID SparseBaseFrom(CK_SLOT_ID slot)
+{
+    if (slot <= kSparseFirstSlot) {
+        return kSparseFirstSlot;
+    }
+    const CK_SLOT_ID strides =
+        (slot - kSparseFirstSlot + kSparseSlotStride - 1) / kSparseSlotStride;
+    return kSparseFirstSlot + strides * kSparseSlotStride;
+}
+
+} // namespace
+
 bool World::AssignSlots(std::string& error)
 {
-    CK_SLOT_ID nextFree = module.firstSlotId;
+    CK_SLOT_ID nextFree =
+        module.slotNumbering == SlotNumbering::Sparse ? kSparseFirstSlot : module.firstSlotId;
     for (const Reader& reader : readers) {
         if (reader.placed && reader.firstSlot + reader.SlotCount() > nextFree) {
             nextFree = reader.firstSlot + reader.SlotCount();
@@ -29,6 +45,9 @@ bool World::AssignSlots(std::string& error)
     std::map<CK_SLOT_ID, const Reader*> taken;
     for (Reader& reader : readers) {
         if (!reader.placed) {
+            if (module.slotNumbering == SlotNumbering::Sparse) {
+                nextFree = SparseBaseFrom(nextFree);
+            }
             reader.firstSlot = nextFree;
             reader.placed = true;
             nextFree += reader.SlotCount();

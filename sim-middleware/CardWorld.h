@@ -150,13 +150,29 @@ enum class RemovedSessions
     DeviceRemoved
 };
 
+// How the world numbers the readers a state does not place: one after the other from the
+// module's first slot id, or each reader at a base of its own far from the last, as OpenSC
+// (0, 4, 8...) and p11-kit's mock module (52, 134) do, so that code counting on small or
+// consecutive ids shows itself.
+enum class SlotNumbering
+{
+    Consecutive,
+    Sparse
+};
+
+// Sparse numbering puts reader i at kSparseFirstSlot + i * kSparseSlotStride, or at the
+// next such base above the readers a state placed itself.
+inline constexpr CK_SLOT_ID kSparseFirstSlot = 52;
+inline constexpr CK_SLOT_ID kSparseSlotStride = 82;
+
 // How the module as a whole behaves where real modules differ.
 struct ModuleBehaviour
 {
     SlotEvents slotEvents = SlotEvents::Queued;
     RemovedSessions removedSessions = RemovedSessions::Closed;
-    // Where the ids of readers placed by the world start. Middleware such as OpenSC and
-    // SoftHSM2 gives the first reader's card slot 0.
+    SlotNumbering slotNumbering = SlotNumbering::Consecutive;
+    // Where consecutive ids of readers placed by the world start. Middleware such as OpenSC
+    // and SoftHSM2 gives the first reader's card slot 0.
     CK_SLOT_ID firstSlotId = 1;
 };
 
@@ -166,8 +182,8 @@ struct World
     std::vector<Reader> readers;
     ModuleBehaviour module;
 
-    // Gives every reader without a first slot the next free ids, in reader order from the
-    // module's first slot id.
+    // Gives every reader without a first slot the next free ids in reader order, after
+    // those the state placed: from the module's first slot id, or at the next sparse base.
     // False, with a reason, when two readers claim the same slot.
     bool AssignSlots(std::string& error);
 

@@ -46,7 +46,8 @@ SIM_API int sim_load_state_file(const char* path);
 
 /* ---- Readers and cards ------------------------------------------------------------- */
 
-/* Adds a two-slot reader after the existing ones, on the next two free slot ids. Returns its index
+/* Adds a two-slot reader after the existing ones, on the next two free slot ids (at the next
+ * base under sparse numbering, slot_ids = sparse or KELVANE_SIM_SLOT_IDS). Returns its index
  * (readers and the hotplug placeholder are numbered from 0 in the order of the state), or
  * -1. A reader appearing raises no slot event. */
 SIM_API int sim_add_reader(const char* name, int pinpad);

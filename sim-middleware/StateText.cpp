@@ -3,6 +3,7 @@
 #include "StateFields.h"
 #include "ValueText.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace sim {
@@ -84,6 +85,21 @@ public:
     }
 
     World& ParsedWorld() { return m_world; }
+
+    // A whole test run may ask for another numbering than the by-the-book one, so that the
+    // same tests meet the ids other middleware gives; a state that says otherwise wins.
+    bool TakeNumberingFromEnvironment(std::string& error)
+    {
+        const char* choice = std::getenv(kSlotIdsVariable);
+        if (choice == nullptr || *choice == '\0') {
+            return true;
+        }
+        if (!SetSlotIds(m_world.module, choice, error)) {
+            error = std::string(kSlotIdsVariable) + ": " + error;
+            return false;
+        }
+        return true;
+    }
 
 private:
     bool ParseLine(std::string_view line, std::string& error)
@@ -222,7 +238,16 @@ private:
             };
             return SetChoice(m_world.module.slotEvents, value, kChoices, error);
         }
-        if (key == "first_slot_id") {
+        if (key == "slot_ids" || key == "first_slot_id") {
+            if (!m_numberingKey.empty() && m_numberingKey != key) {
+                error = "slot_ids and first_slot_id both say where numbering starts; give one";
+                return false;
+            }
+            m_numberingKey = key;
+            if (key == "slot_ids") {
+                return SetSlotIds(m_world.module, value, error);
+            }
+            m_world.module.slotNumbering = SlotNumbering::Consecutive;
             return SetNumber(m_world.module.firstSlotId, value, error);
         }
         if (key == "removed_sessions") {
@@ -546,9 +571,30 @@ private:
     std::size_t m_tokensSeen = 0;
     std::optional<unsigned> m_pukTries;
     std::optional<unsigned> m_pinTries;
+    std::string_view m_numberingKey; // the [module] key that chose the numbering, if any
 };
 
 } // namespace
+
+bool SetSlotIds(ModuleBehaviour& module, std::string_view value, std::string& error)
+{
+    enum class Choice
+    {
+        From1,
+        From0,
+        Sparse
+    };
+    static constexpr std::pair<std::string_view, Choice> kChoices[] = {
+        {"from1", Choice::From1}, {"from0", Choice::From0}, {"sparse", Choice::Sparse}};
+    Choice choice = Choice::From1;
+    if (!SetChoice(choice, value, kChoices, error)) {
+        return false;
+    }
+    module.slotNumbering =
+        choice == Choice::Sparse ? SlotNumbering::Sparse : SlotNumbering::Consecutive;
+    module.firstSlotId = choice == Choice::From0 ? 0 : 1;
+    return true;
+}
 
 Card DefaultCard()
 {
@@ -567,7 +613,7 @@ std::optional<World> ParseState(std::string_view text, const std::filesystem::pa
                                 std::string& error)
 {
     StateParser parser(Scope::State, baseDir);
-    if (!parser.Parse(text, error)) {
+    if (!parser.TakeNumberingFromEnvironment(error) || !parser.Parse(text, error)) {
         return std::nullopt;
     }
     return std::move(parser.ParsedWorld());
