@@ -27,7 +27,7 @@
 
 // Allocated while the program starts, before any window exists, so that every pinpad dialog
 // and its worker agree on one event type.
-wxDEFINE_EVENT(EVT_PINPAD_RESULT, wxCommandEvent);
+wxDEFINE_EVENT(EVT_PINPAD_RESULT, wxThreadEvent);
 
 namespace {
 
@@ -51,8 +51,6 @@ MyApp::MyApp() = default;
 
 MyApp::~MyApp()
 {
-    if (m_pkcs11Library.IsLoaded())
-        m_pkcs11Library.Unload();
     m_logFile.Close();
 }
 
@@ -114,7 +112,6 @@ bool MyApp::OnInit()
     else
         wxLogMessage("Prefered reader = \"%s\"", preferredReader);
 
-    m_cryptoki = nullptr;
     CreateMainWindow(wxDefaultPosition);
     return true;
 }
@@ -160,7 +157,7 @@ void MyApp::CreateMainWindow(const wxPoint& position)
         oldWindow->Destroy();
     }
 
-    auto* frame = new MyKelvaneFrame(m_pkcs11Library, m_cryptoki);
+    auto* frame = new MyKelvaneFrame(m_module);
     frame->Move(position);
     frame->SetIcon(GetAppIcon());
     frame->DecorateWelcomeButtons();
@@ -178,13 +175,8 @@ void MyApp::CreateMainWindow(const wxPoint& position)
 
 int MyApp::OnExit()
 {
-    if (m_cryptoki) {
-        m_cryptoki->m_functionList->C_Finalize(nullptr);
-        delete m_cryptoki;
-        m_cryptoki = nullptr;
-    }
-    if (m_pkcs11Library.IsLoaded())
-        m_pkcs11Library.Unload();
+    // Before the last lines: the log says the program exited once the module is gone.
+    m_module.Close();
 
     wxLogMessage("Kelvane exited");
     // The end banner is followed by an empty line. The log target ends a line itself only

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <wx/app.h>
-#include <wx/dynlib.h>
 #include <wx/ffile.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include "card/Pkcs11Module.h"
+
 class wxFileConfig;
 class wxLocale;
 class wxSingleInstanceChecker;
-class CCryptoki;
 
 // The application object: start-up, shut-down and the objects that live for the whole run
 // (settings, display language, activity log, the middleware module and the single-instance
@@ -32,10 +32,10 @@ public:
     void CreateMainWindow(const wxPoint& position);
 
     // The function-list wrapper of the loaded module, or null before the first card use.
-    CCryptoki* GetCryptoki() const { return m_cryptoki; }
+    const CCryptoki* GetCryptoki() const { return m_module.Cryptoki(); }
 
     // Whether the middleware's module is loaded right now.
-    bool IsModuleLoaded() const { return m_pkcs11Library.IsLoaded(); }
+    bool IsModuleLoaded() const { return m_module.IsLoaded(); }
 
     // Full path of the activity log file.
     const wxString& GetLogFileName() const { return m_logFileName; }
@@ -50,8 +50,8 @@ private:
     wxLocale* m_locale = nullptr;
     wxString m_logFileName;
     wxFFile m_logFile;
-    wxDynamicLibrary m_pkcs11Library;
-    CCryptoki* m_cryptoki = nullptr;
+    // The middleware's module, lent to every main window and the pinpad worker.
+    Pkcs11Module m_module;
     wxSingleInstanceChecker* m_instanceChecker = nullptr;
 };
 

@@ -4,7 +4,7 @@
 
 // The one wrapper of the middleware module's function list: every module call goes
 // CCryptoki -> function list -> function. It owns nothing; the module that the list points
-// into is loaded and unloaded by the application object.
+// into is loaded and unloaded by Pkcs11Module, which owns the wrapper.
 class CCryptoki
 {
 public:

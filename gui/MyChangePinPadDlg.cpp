@@ -2,9 +2,9 @@
 
 #include "gui/AccessibleNames.h"
 
-MyChangePinPadDlg::MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION_HANDLE session,
-                                     bool isPin2)
-    : ChangePinPadDlg(parent), m_operation(*this, session, false)
+MyChangePinPadDlg::MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_FUNCTION_LIST_PTR module,
+                                     CK_SESSION_HANDLE session, bool isPin2)
+    : ChangePinPadDlg(parent), m_operation(*this, module, session, false)
 {
     if (isPin2) {
         SetTitle(_("Change PIN2"));

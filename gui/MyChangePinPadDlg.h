@@ -6,14 +6,18 @@
 #include "gui/PinPadOperation.h"
 
 // The PIN change on a pinpad reader: tells the holder what to type on the reader while the
-// reader collects the current PIN and the new one twice. ShowModal returns the module's
+// reader collects the current PIN and the new one twice. GetResult gives the module's
 // return value unchanged. Only that result ends the dialog.
 class MyChangePinPadDlg : public ChangePinPadDlg
 {
 public:
     // The session is a read-write session on the PIN's slot; it must stay open, untouched
     // by the caller, until ShowModal has returned.
-    MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION_HANDLE session, bool isPin2);
+    MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_FUNCTION_LIST_PTR module,
+                      CK_SESSION_HANDLE session, bool isPin2);
+
+    // The module's return value, unchanged, once ShowModal has returned.
+    CK_RV GetResult() const { return m_operation.Result(); }
 
 private:
     void OnClose(wxCloseEvent& event) override;

@@ -1,13 +1,13 @@
 #include "gui/MyKelvaneFrame.h"
 
 #include <wx/config.h>
-#include <wx/msgdlg.h>
 
 #include "app/LanguageCodes.h"
 #include "app/MyApp.h"
 #include "app/Viewers.h"
 #include "card/PreferredReaderSetting.h"
 #include "gui/AccessibleNames.h"
+#include "gui/MessageBoxes.h"
 #include "gui/MyKelvaneAboutDlg.h"
 #include "gui/images/Images.h"
 
@@ -15,12 +15,12 @@ namespace {
 constexpr std::size_t kCertificateBufferSize = 1024;
 }
 
-MyKelvaneFrame::MyKelvaneFrame(wxDynamicLibrary& libraryRef, CCryptoki*& cryptokiRef)
+MyKelvaneFrame::MyKelvaneFrame(Pkcs11Module& module)
     : KelvaneFrame(nullptr, wxID_ANY, _("Orvanta Kelvane"), wxDefaultPosition, wxSize(600, 520),
                    wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxTAB_TRAVERSAL |
                        wxCLIP_CHILDREN),
-      m_config(wxConfigBase::Get()), m_messageBuffer{}, m_pkcs11LibraryRef(libraryRef),
-      m_cryptokiRef(cryptokiRef), m_authenticationCertificate(kCertificateBufferSize),
+      m_config(wxConfigBase::Get()), m_messageBuffer{}, m_module(module),
+      m_authenticationCertificate(kCertificateBufferSize),
       m_signatureCertificate(kCertificateBufferSize), m_cipheringCertificate(kCertificateBufferSize)
 {
     m_statusBar->SetStatusText(_("Not connected"), 0);
@@ -110,22 +110,22 @@ MyKelvaneFrame::PageControls(CertificateKind kind)
 
 void MyKelvaneFrame::ShowError(wxWindow* parent, const wxString& message)
 {
-    wxMessageBox(message, _("Error"), wxOK | wxICON_ERROR, parent);
+    ShowErrorBox(parent, message);
 }
 
 void MyKelvaneFrame::ShowWarning(wxWindow* parent, const wxString& message)
 {
-    wxMessageBox(message, _("Warning"), wxOK | wxICON_EXCLAMATION, parent);
+    ShowWarningBox(parent, message);
 }
 
 void MyKelvaneFrame::ShowInformation(wxWindow* parent, const wxString& message)
 {
-    wxMessageBox(message, _("Information"), wxOK | wxICON_INFORMATION, parent);
+    ShowInformationBox(parent, message);
 }
 
 bool MyKelvaneFrame::AskErrorQuestion(wxWindow* parent, const wxString& message)
 {
-    return wxMessageBox(message, _("Error"), wxYES_NO | wxICON_ERROR, parent) == wxYES;
+    return AskErrorQuestionBox(parent, message);
 }
 
 void MyKelvaneFrame::HandleNotebookPageChanging(wxNotebookEvent& event)

@@ -7,25 +7,26 @@
 #include <vector>
 
 #include <wx/buffer.h>
-#include <wx/dynlib.h>
 
 #include <p11-kit/pkcs11.h>
 
 #include "card/CardConnection.h"
+#include "card/CardReadingReport.h"
 #include "cert/CertificateRecord.h"
 #include "gui/KelvaneFrame.h"
 
 class wxConfigBase;
-class CCryptoki;
+class Pkcs11Module;
 
 // The main window: the state of the card connection, the certificates on show, and the
-// handlers that start every card, certificate and PIN operation. The operations themselves
-// live beside their subject (card/, cert/, pin/).
-class MyKelvaneFrame : public KelvaneFrame
+// handlers that start every card, certificate and PIN operation. The card, certificate and
+// PIN logic lives beside its subject (card/, cert/, pin/) and knows nothing of the window;
+// the window's operations (MainWindow*.cpp) turn its results into boxes, log lines and pages.
+class MyKelvaneFrame : public KelvaneFrame, private CardReadingReport
 {
 public:
-    // The references let module loading fill the application's handle and wrapper.
-    MyKelvaneFrame(wxDynamicLibrary& libraryRef, CCryptoki*& cryptokiRef);
+    // The module is the application's, lent for the window's life.
+    explicit MyKelvaneFrame(Pkcs11Module& module);
 
     // Gives the Welcome page's buttons their picture, labels and hand cursor.
     void DecorateWelcomeButtons();
@@ -79,6 +80,11 @@ private:
     // The page of a certificate kind; nullopt for a value that names no kind.
     std::optional<CertificatePageControls> PageControls(CertificateKind kind);
 
+    // What card reading tells on its way: boxes over this window, certificates on its pages.
+    void ReportError(const wxString& message) override;
+    void ReportWarning(const wxString& message) override;
+    void ShowHolderCertificate(const CertificateRecord& record) override;
+
     // Sets the window back to not connected, as every dropped connection does.
     void DropConnection();
     // Drops a connection whose card was removed or re-inserted, or whose reader is no longer
@@ -91,11 +97,6 @@ private:
     }
     void ReportSlotListFailure(CK_RV rv);
     void ReportNoSmartCard();
-    // Searches one card slot's session for certificates and shows them; the window is
-    // connected to the card when one is shown. Messages are the English texts.
-    void ReadSlotCertificates(const CardConnection& card, CK_SESSION_HANDLE session,
-                              const wxString& noCertificateMessage,
-                              const wxString& parsingLogFormat);
 
     // Brings the Welcome page back after a refused change of page, if GTK still shows
     // another; the tabs keep the keyboard focus if they had it.
@@ -132,8 +133,7 @@ private:
 
     wxConfigBase* m_config;
     wchar_t m_messageBuffer[2048];
-    wxDynamicLibrary& m_pkcs11LibraryRef;
-    CCryptoki*& m_cryptokiRef;
+    Pkcs11Module& m_module;
     wxString m_preferredReader;
     // The connected card, none when not connected. Its PIN applications (see
     // card/CardApplications.h) are usually the card's slot and the next, the other way round

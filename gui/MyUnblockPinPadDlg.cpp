@@ -2,9 +2,9 @@
 
 #include "gui/AccessibleNames.h"
 
-MyUnblockPinPadDlg::MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION_HANDLE session,
-                                       bool isPin2)
-    : UnblockPinPadDlg(parent), m_operation(*this, session, true)
+MyUnblockPinPadDlg::MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_FUNCTION_LIST_PTR module,
+                                       CK_SESSION_HANDLE session, bool isPin2)
+    : UnblockPinPadDlg(parent), m_operation(*this, module, session, true)
 {
     if (isPin2) {
         SetTitle(_("Unblock PIN2"));

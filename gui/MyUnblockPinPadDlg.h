@@ -6,7 +6,7 @@
 #include "gui/UnblockPinPadDlg.h"
 
 // The PIN unblock on a pinpad reader: tells the holder what to type on the reader while the
-// reader collects the PUK and then the new PIN twice. ShowModal returns the module's return
+// reader collects the PUK and then the new PIN twice. GetResult gives the module's return
 // value unchanged: that of the PUK's login when the card refused it, otherwise that of
 // setting the new PIN. Only that result ends the dialog.
 class MyUnblockPinPadDlg : public UnblockPinPadDlg
@@ -15,7 +15,11 @@ public:
     // The session is a read-write session on the PIN's slot; it must stay open, untouched
     // by the caller, until ShowModal has returned, and be closed right after: that ends the
     // PUK's login.
-    MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_SESSION_HANDLE session, bool isPin2);
+    MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_FUNCTION_LIST_PTR module,
+                       CK_SESSION_HANDLE session, bool isPin2);
+
+    // The module's return value, unchanged, once ShowModal has returned.
+    CK_RV GetResult() const { return m_operation.Result(); }
 
 private:
     void OnClose(wxCloseEvent& event) override;

@@ -9,14 +9,15 @@ constexpr unsigned int kWorkerStackBytes = 400000;
 
 } // namespace
 
-PinPadOperation::PinPadOperation(wxDialog& dialog, CK_SESSION_HANDLE session, bool unblock)
+PinPadOperation::PinPadOperation(wxDialog& dialog, CK_FUNCTION_LIST_PTR module,
+                                 CK_SESSION_HANDLE session, bool unblock)
     : m_dialog(dialog)
 {
     m_dialog.Bind(EVT_PINPAD_RESULT, &PinPadOperation::OnPinPadResult, this);
 
     // The worker starts before the dialog shows. A result that comes first waits in the
     // dialog's queue until the modal loop runs.
-    m_thread = std::make_unique<PinPadThread>(session, unblock);
+    m_thread = std::make_unique<PinPadThread>(module, session, unblock);
     if (m_thread->CreateWithHandler(&m_dialog, kWorkerStackBytes) == wxTHREAD_NO_ERROR) {
         // Run() cannot fail on a thread just created.
         m_thread->Run();
@@ -26,8 +27,9 @@ PinPadOperation::PinPadOperation(wxDialog& dialog, CK_SESSION_HANDLE session, bo
 
     // The dialog has neither a close box nor a button: without a worker nothing would ever
     // end it. The module was not called, so the operation failed as a whole.
-    wxQueueEvent(&m_dialog,
-                 new wxCommandEvent(EVT_PINPAD_RESULT, static_cast<int>(CKR_GENERAL_ERROR)));
+    auto* failed = new wxThreadEvent(EVT_PINPAD_RESULT);
+    failed->SetPayload<CK_RV>(CKR_GENERAL_ERROR);
+    wxQueueEvent(&m_dialog, failed);
 }
 
 PinPadOperation::~PinPadOperation()
@@ -43,7 +45,8 @@ PinPadOperation::~PinPadOperation()
     m_thread.reset();
 }
 
-void PinPadOperation::OnPinPadResult(wxCommandEvent& event)
+void PinPadOperation::OnPinPadResult(wxThreadEvent& event)
 {
-    m_dialog.EndModal(event.GetId());
+    m_result = event.GetPayload<CK_RV>();
+    m_dialog.EndModal(wxID_OK);
 }

@@ -9,24 +9,30 @@
 class PinPadThread;
 
 // The keypad operation that a pinpad dialog stands for. Built with the dialog, it starts the
-// worker that makes the blocking module call; the worker's result ends the dialog's modal
-// loop, so that ShowModal returns the module's value unchanged. Destroyed with the dialog, it
-// waits for the worker and deletes it.
+// worker that makes the blocking module call; the worker's result is kept as the module gave
+// it and ends the dialog's modal loop. Destroyed with the dialog, it waits for the worker and
+// deletes it.
 //
 // The session stays the flow's: opened before the dialog, closed after ShowModal returns.
 class PinPadOperation
 {
 public:
-    PinPadOperation(wxDialog& dialog, CK_SESSION_HANDLE session, bool unblock);
+    PinPadOperation(wxDialog& dialog, CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session,
+                    bool unblock);
     ~PinPadOperation();
+
+    // The module's return value, once the dialog's modal loop has ended.
+    CK_RV Result() const { return m_result; }
 
     PinPadOperation(const PinPadOperation&) = delete;
     PinPadOperation& operator=(const PinPadOperation&) = delete;
 
 private:
-    void OnPinPadResult(wxCommandEvent& event);
+    void OnPinPadResult(wxThreadEvent& event);
 
     wxDialog& m_dialog;
+    // Until the worker answers, what the operation would be if it never could.
+    CK_RV m_result = CKR_GENERAL_ERROR;
     std::unique_ptr<PinPadThread> m_thread;
     bool m_threadCreated = false;
 };

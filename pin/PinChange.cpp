@@ -2,12 +2,11 @@
 
 #include <wx/log.h>
 
-#include "card/Cryptoki.h"
 #include "card/ReturnValueNames.h"
 #include "gui/MyChangePinDlg.h"
 #include "gui/MyChangePinPadDlg.h"
-#include "gui/MyKelvaneFrame.h"
 #include "pin/PinFlow.h"
+#include "pin/PinOperations.h"
 #include "pin/PinTries.h"
 
 namespace {
@@ -26,7 +25,7 @@ private:
 
     CK_RV EnterOnPinPad(int triesLeft, CK_SESSION_HANDLE session) override
     {
-        MyChangePinPadDlg dialog(&Window(), triesLeft, session, IsPin2());
+        MyChangePinPadDlg dialog(&Window(), triesLeft, Module(), session, IsPin2());
         return RunPinPadDialog(dialog);
     }
 
@@ -109,12 +108,10 @@ private:
 
 } // namespace
 
-void MyKelvaneFrame::HandleChangePin(bool isPin2)
+void RunPinChange(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
+                  CK_SLOT_ID pinSlot, bool isPin2)
 {
-    if (!m_connection || !m_cryptokiRef)
-        return;
-    PinChangeFlow flow(*this, m_cryptokiRef->m_functionList, m_connection->cardSlot,
-                       PinSlot(isPin2), isPin2);
+    PinChangeFlow flow(window, module, cardSlot, pinSlot, isPin2);
     wxLogMessage("Change of %s requested", flow.PinName());
     flow.Run();
 }

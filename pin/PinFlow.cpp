@@ -7,7 +7,7 @@
 #include "card/Pkcs11Login.h"
 #include "card/Pkcs11Session.h"
 #include "card/Pkcs11Text.h"
-#include "gui/MyKelvaneFrame.h"
+#include "gui/MessageBoxes.h"
 #include "pin/PinTries.h"
 
 PinFlow::PinFlow(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
@@ -153,40 +153,37 @@ std::optional<PinFlow::Next> PinFlow::AfterRefusedSecret(CK_RV rv)
     }
 }
 
-bool PinFlow::RunKeyboardDialog(wxDialog& dialog) const
+int PinFlow::ShowModalWithIcon(wxDialog& dialog) const
 {
     dialog.SetIcon(m_window.GetIcon());
-    return dialog.ShowModal() == wxID_OK;
+    return dialog.ShowModal();
 }
 
-CK_RV PinFlow::RunPinPadDialog(wxDialog& dialog) const
+bool PinFlow::RunKeyboardDialog(wxDialog& dialog) const
 {
-    dialog.SetIcon(m_window.GetIcon());
-    // The module's value travels as the dialog's int return code; vendor values, above
-    // INT_MAX, come back negative and are turned back into the same bits here.
-    return static_cast<CK_RV>(static_cast<unsigned int>(dialog.ShowModal()));
+    return ShowModalWithIcon(dialog) == wxID_OK;
 }
 
 void PinFlow::ShowError(const wxString& message) const
 {
     wxBusyCursorSuspender normalCursor;
-    MyKelvaneFrame::ShowError(&m_window, message);
+    ShowErrorBox(&m_window, message);
 }
 
 void PinFlow::ShowWarning(const wxString& message) const
 {
     wxBusyCursorSuspender normalCursor;
-    MyKelvaneFrame::ShowWarning(&m_window, message);
+    ShowWarningBox(&m_window, message);
 }
 
 void PinFlow::ShowInformation(const wxString& message) const
 {
     wxBusyCursorSuspender normalCursor;
-    MyKelvaneFrame::ShowInformation(&m_window, message);
+    ShowInformationBox(&m_window, message);
 }
 
 bool PinFlow::AskErrorQuestion(const wxString& message) const
 {
     wxBusyCursorSuspender normalCursor;
-    return MyKelvaneFrame::AskErrorQuestion(&m_window, message);
+    return AskErrorQuestionBox(&m_window, message);
 }

@@ -57,9 +57,14 @@ protected:
     bool IsPin2() const { return m_isPin2; }
 
     // Runs a dialog made by the derived flow over the window, with the window's icon.
-    // Keyboard: whether the holder confirmed. Pinpad: the module's return value.
+    // Keyboard: whether the holder confirmed. Pinpad: the module's return value, which the
+    // dialog keeps.
     bool RunKeyboardDialog(wxDialog& dialog) const;
-    CK_RV RunPinPadDialog(wxDialog& dialog) const;
+    template <class PinPadDialog> CK_RV RunPinPadDialog(PinPadDialog& dialog) const
+    {
+        ShowModalWithIcon(dialog);
+        return dialog.GetResult();
+    }
 
     // Message boxes over the window, with the normal cursor while they wait for the holder.
     void ShowError(const wxString& message) const;
@@ -114,6 +119,7 @@ private:
     // readers can come and go before the holder asks for a PIN operation, and another
     // reader's card must never receive this holder's secrets.
     CK_RV CheckSlotOnCardReader() const;
+    int ShowModalWithIcon(wxDialog& dialog) const;
     TokenState ReadTokenState() const;
     Next Attempt();
     Next PinPadEntry(int triesLeft);

@@ -1,10 +1,7 @@
 #include "pin/PinPadThread.h"
 
-#include "app/MyApp.h"
-#include "card/Cryptoki.h"
-
-PinPadThread::PinPadThread(CK_SESSION_HANDLE session, bool unblock)
-    : wxThread(wxTHREAD_JOINABLE), m_unblock(unblock), m_session(session)
+PinPadThread::PinPadThread(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session, bool unblock)
+    : wxThread(wxTHREAD_JOINABLE), m_module(module), m_unblock(unblock), m_session(session)
 {}
 
 PinPadThread::~PinPadThread() = default;
@@ -17,13 +14,7 @@ wxThreadError PinPadThread::CreateWithHandler(wxEvtHandler* handler, unsigned in
 
 wxThread::ExitCode PinPadThread::Entry()
 {
-    // The flows start a worker only after they have used the module, so the wrapper exists;
-    // without it there is nothing to call and nobody to tell.
-    const CCryptoki* cryptoki = wxGetApp().GetCryptoki();
-    if (!cryptoki)
-        return 0;
-
-    const CK_RV result = CallModule(cryptoki->m_functionList);
+    const CK_RV result = CallModule();
 
     // The result travels as a queued event, never as a call into the dialog. To end the
     // modal loop itself, this thread would have to take the toolkit's GUI lock, which the
@@ -31,14 +22,16 @@ wxThread::ExitCode PinPadThread::Entry()
     // would wait for the other for ever. wxQueueEvent takes only the dialog's own queue
     // lock and wakes the main loop, so this thread always runs to its end, and the dialog's
     // destruction, which waits for it, always returns.
-    wxCommandEvent event(EVT_PINPAD_RESULT, static_cast<int>(result));
+    wxThreadEvent event(EVT_PINPAD_RESULT);
+    event.SetPayload(result);
     if (m_handler)
         wxQueueEvent(m_handler, event.Clone());
     return 0;
 }
 
-CK_RV PinPadThread::CallModule(CK_FUNCTION_LIST_PTR module) const
+CK_RV PinPadThread::CallModule() const
 {
+    CK_FUNCTION_LIST_PTR module = m_module;
     // Null PINs of length 0 make the reader collect them on its keypad.
     if (!m_unblock)
         return module->C_SetPIN(m_session, nullptr, 0, nullptr, 0);

@@ -5,9 +5,9 @@
 
 #include <p11-kit/pkcs11.h>
 
-// The result of a keypad operation: a command event whose identifier is the module's
-// return value. Allocated once, at the program's start.
-wxDECLARE_EVENT(EVT_PINPAD_RESULT, wxCommandEvent);
+// The result of a keypad operation: a thread event whose payload is the module's return
+// value (a CK_RV). Allocated once, at the program's start.
+wxDECLARE_EVENT(EVT_PINPAD_RESULT, wxThreadEvent);
 
 // Makes the one blocking module call sequence of a pinpad change or unblock, which returns
 // only once the holder has finished on the reader's keypad, and posts its return value to
@@ -19,7 +19,8 @@ wxDECLARE_EVENT(EVT_PINPAD_RESULT, wxCommandEvent);
 class PinPadThread final : public wxThread
 {
 public:
-    PinPadThread(CK_SESSION_HANDLE session, bool unblock);
+    // The module is the one the session belongs to; it outlives the thread.
+    PinPadThread(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session, bool unblock);
     ~PinPadThread() override;
 
     // Remembers where the result goes, then creates the system thread with a stack of
@@ -30,9 +31,10 @@ protected:
     ExitCode Entry() override;
 
 private:
-    CK_RV CallModule(CK_FUNCTION_LIST_PTR module) const;
+    CK_RV CallModule() const;
 
     wxEvtHandler* m_handler = nullptr; // not owned: the dialog that waits for the result
+    const CK_FUNCTION_LIST_PTR m_module;
     const bool m_unblock;
     const CK_SESSION_HANDLE m_session;
 };

@@ -4,12 +4,11 @@
 
 #include <wx/log.h>
 
-#include "card/Cryptoki.h"
 #include "card/ReturnValueNames.h"
-#include "gui/MyKelvaneFrame.h"
 #include "gui/MyUnblockPinDlg.h"
 #include "gui/MyUnblockPinPadDlg.h"
 #include "pin/PinFlow.h"
+#include "pin/PinOperations.h"
 #include "pin/PinTries.h"
 
 namespace {
@@ -28,7 +27,7 @@ private:
 
     CK_RV EnterOnPinPad(int triesLeft, CK_SESSION_HANDLE session) override
     {
-        MyUnblockPinPadDlg dialog(&Window(), triesLeft, session, IsPin2());
+        MyUnblockPinPadDlg dialog(&Window(), triesLeft, Module(), session, IsPin2());
         return RunPinPadDialog(dialog);
     }
 
@@ -103,11 +102,9 @@ private:
 
 } // namespace
 
-void MyKelvaneFrame::HandleUnblockPin(bool isPin2)
+void RunPinUnblock(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
+                   CK_SLOT_ID pinSlot, bool isPin2)
 {
-    if (!m_connection || !m_cryptokiRef)
-        return;
-    PinUnblockFlow flow(*this, m_cryptokiRef->m_functionList, m_connection->cardSlot,
-                        PinSlot(isPin2), isPin2);
+    PinUnblockFlow flow(window, module, cardSlot, pinSlot, isPin2);
     flow.Run();
 }

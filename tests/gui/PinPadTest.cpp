@@ -1,6 +1,6 @@
 // The pinpad dialogs with their worker, against the simulated pinpad reader: what the holder
 // sees while the reader prompts, the keypad calls the module receives and on which thread,
-// and the module's value coming back unchanged through ShowModal. The sessions are opened
+// and the module's value coming back unchanged from the dialog. The sessions are opened
 // and closed around the dialogs as the PIN flows do; the fixture's tear-down then checks
 // that no two module calls overlapped and that every session was closed.
 
@@ -211,11 +211,11 @@ protected:
         sim_journal_clear();
     }
 
-    // Builds the operation's dialog and lets it run its modal loop to its end; returns what
-    // ShowModal returned. With steps, the reader's keypad is held from before the dialog
-    // exists, so that the worker's call waits on the reader until a step releases it.
-    int Run(Operation operation, CK_SESSION_HANDLE session, const std::vector<Step>& steps = {},
-            bool isPin2 = false, int triesLeft = 3)
+    // Builds the operation's dialog and lets it run its modal loop to its end; returns the
+    // module's value the dialog kept. With steps, the reader's keypad is held from before the
+    // dialog exists, so that the worker's call waits on the reader until a step releases it.
+    CK_RV Run(Operation operation, CK_SESSION_HANDLE session, const std::vector<Step>& steps = {},
+              bool isPin2 = false, int triesLeft = 3)
     {
         if (!steps.empty()) {
             EXPECT_EQ(sim_hold_keypad(kReader), 0) << sim_last_error();
@@ -227,20 +227,19 @@ protected:
 
 private:
     template <class Dialog>
-    int ShowForReal(CK_SESSION_HANDLE session, const std::vector<Step>& steps, bool isPin2,
-                    int triesLeft)
+    CK_RV ShowForReal(CK_SESSION_HANDLE session, const std::vector<Step>& steps, bool isPin2,
+                      int triesLeft)
     {
-        Dialog dialog(&Window(), triesLeft, session, isPin2);
+        Dialog dialog(&Window(), triesLeft, m_module, session, isPin2);
         RunModal<Dialog> run = RunModal<Dialog>().OnWatchdog([] { sim_release_keypad(kReader); });
         for (const Step& step : steps)
             run = step.condition ? run.WaitUntil(step.waitingFor, step.condition)
                                  : run.Then(step.action);
-        int result = -1;
-        wxTEST_DIALOG(result = dialog.ShowModal(), run);
+        wxTEST_DIALOG(dialog.ShowModal(), run);
         // A dialog that ended before the test's steps leaves its worker at the held keypad,
         // and the dialog's destruction waits for the worker.
         sim_release_keypad(kReader);
-        return result;
+        return dialog.GetResult();
     }
 
 protected:
@@ -278,9 +277,9 @@ TEST_P(PinPadWordingTest, ShowsItsTitlePromptPictureAndTriesWhileTheReaderPrompt
     OpenSession(session, c.isPin2);
     PinPadView view;
 
-    const int result = Run(c.operation, session.Handle(),
-                           WhenTheReaderPrompts([&](wxDialog& dialog) { view = Look(dialog); }),
-                           c.isPin2, c.triesLeft);
+    const CK_RV result = Run(c.operation, session.Handle(),
+                             WhenTheReaderPrompts([&](wxDialog& dialog) { view = Look(dialog); }),
+                             c.isPin2, c.triesLeft);
 
     EXPECT_TRUE(view.open);
     EXPECT_TRUE(view.ownedByMainWindow);
@@ -293,7 +292,7 @@ TEST_P(PinPadWordingTest, ShowsItsTitlePromptPictureAndTriesWhileTheReaderPrompt
     EXPECT_EQ(view.pictureName, "A card reader with its own keypad");
     EXPECT_FALSE(view.closeBox);
     EXPECT_FALSE(view.systemMenu);
-    EXPECT_EQ(result, static_cast<int>(CKR_OK));
+    EXPECT_EQ(result, static_cast<CK_RV>(CKR_OK));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -340,7 +339,7 @@ TEST_P(PinPadCloseTest, ACloseRequestDoesNotEndTheDialog)
     int closeRequests = 0;
     bool openAfterRequests = false;
 
-    const int result =
+    const CK_RV result =
         Run(c.operation, session.Handle(),
             {WaitUntil("the reader prompts", [] { return ReaderPrompts(kReader); }),
              Then([&](wxDialog& dialog) {
@@ -361,7 +360,7 @@ TEST_P(PinPadCloseTest, ACloseRequestDoesNotEndTheDialog)
 
     EXPECT_EQ(closeRequests, 2);
     EXPECT_TRUE(openAfterRequests);
-    EXPECT_EQ(result, static_cast<int>(CKR_OK));
+    EXPECT_EQ(result, static_cast<CK_RV>(CKR_OK));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,14 +388,14 @@ class PinPadResultTest : public PinPadTest, public ::testing::WithParamInterface
 {
 };
 
-TEST_P(PinPadResultTest, ShowModalReturnsTheModulesValueUnchanged)
+TEST_P(PinPadResultTest, TheDialogKeepsTheModulesValueUnchanged)
 {
     const ResultCase& c = GetParam();
     QueueKeypad(c.operation, c.entry);
     Pkcs11Session session(m_module);
     OpenSession(session, false);
 
-    EXPECT_EQ(Run(c.operation, session.Handle()), static_cast<int>(c.expected));
+    EXPECT_EQ(Run(c.operation, session.Handle()), static_cast<CK_RV>(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -440,10 +439,10 @@ TEST_F(PinPadTest, ACardPulledWhileTheReaderPromptsComesBackAsTheModuleSaysIt)
     Pkcs11Session session(m_module);
     OpenSession(session, false);
 
-    const int result = Run(Operation::Change, session.Handle(),
-                           WhenTheReaderPrompts([](wxDialog&) { sim_remove_card(kReader); }));
+    const CK_RV result = Run(Operation::Change, session.Handle(),
+                             WhenTheReaderPrompts([](wxDialog&) { sim_remove_card(kReader); }));
 
-    EXPECT_EQ(result, static_cast<int>(CKR_DEVICE_REMOVED));
+    EXPECT_EQ(result, static_cast<CK_RV>(CKR_DEVICE_REMOVED));
 }
 
 // ---- The calls the module receives ---------------------------------------------------
@@ -454,7 +453,7 @@ TEST_F(PinPadTest, TheChangeIsOneSetPinWithNullPinsOnTheWorkerThread)
     Pkcs11Session session(m_module);
     OpenSession(session, true);
 
-    EXPECT_EQ(Run(Operation::Change, session.Handle(), {}, true), static_cast<int>(CKR_OK));
+    EXPECT_EQ(Run(Operation::Change, session.Handle(), {}, true), static_cast<CK_RV>(CKR_OK));
 
     const std::vector<SimCallRecord> journal = Journal();
     ASSERT_EQ(JournalFunctions(), std::vector<std::string>{"C_SetPIN"});
@@ -471,7 +470,7 @@ TEST_F(PinPadTest, TheUnblockLogsInAsSecurityOfficerThenSetsTheNewPinOnTheWorker
     Pkcs11Session session(m_module);
     OpenSession(session, false);
 
-    EXPECT_EQ(Run(Operation::Unblock, session.Handle()), static_cast<int>(CKR_OK));
+    EXPECT_EQ(Run(Operation::Unblock, session.Handle()), static_cast<CK_RV>(CKR_OK));
 
     const std::vector<SimCallRecord> journal = Journal();
     ASSERT_EQ(JournalFunctions(), (std::vector<std::string>{"C_Login", "C_InitPIN"}));
@@ -491,7 +490,7 @@ TEST_F(PinPadTest, AfterARefusedPukTheNewPinIsNotAskedFor)
     Pkcs11Session session(m_module);
     OpenSession(session, false);
 
-    EXPECT_EQ(Run(Operation::Unblock, session.Handle()), static_cast<int>(CKR_PIN_INCORRECT));
+    EXPECT_EQ(Run(Operation::Unblock, session.Handle()), static_cast<CK_RV>(CKR_PIN_INCORRECT));
 
     EXPECT_EQ(JournalFunctions(), std::vector<std::string>{"C_Login"});
     EXPECT_EQ(sim_pin_tries_left(PinSlot(false), SIM_PUK), 2);
@@ -504,20 +503,21 @@ TEST_F(PinPadTest, AWorkerThatFinishesBeforeShowModalStillEndsTheDialog)
     QueueKeypad(Operation::Change, Typed(kPin1, "4321"));
     Pkcs11Session session(m_module);
     OpenSession(session, false);
-    int result = -1;
+    CK_RV result = CKR_GENERAL_ERROR;
 
     {
-        MyChangePinPadDlg dialog(&Window(), 3, session.Handle(), false);
+        MyChangePinPadDlg dialog(&Window(), 3, m_module, session.Handle(), false);
         ASSERT_TRUE(WaitWithoutEvents([] { return CallCount("C_SetPIN") == 1; }))
             << "the worker made no call";
         const unsigned long worker = Journal()[0].thread_id;
         ASSERT_TRUE(WaitWithoutEvents([worker] { return ThreadEnded(worker); }))
             << "the worker did not end";
 
-        wxTEST_DIALOG(result = dialog.ShowModal(), RunModal<MyChangePinPadDlg>());
+        wxTEST_DIALOG(dialog.ShowModal(), RunModal<MyChangePinPadDlg>());
+        result = dialog.GetResult();
     }
 
-    EXPECT_EQ(result, static_cast<int>(CKR_OK));
+    EXPECT_EQ(result, static_cast<CK_RV>(CKR_OK));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "DialogInput.h"
 #include "GtkPointer.h"
 #include "card/Cryptoki.h"
+#include "card/Pkcs11Module.h"
 #include "gui/MyKelvaneFrame.h"
 
 MyKelvaneFrame* CurrentMainWindow()
@@ -113,7 +114,7 @@ const wxMemoryBuffer& MainWindowTestAccess::CertificateBuffer(CertificatePage pa
 
 CK_FUNCTION_LIST_PTR MainWindowTestAccess::Module() const
 {
-    const CCryptoki* cryptoki = Frame().m_cryptokiRef;
+    const CCryptoki* cryptoki = Frame().m_module.Cryptoki();
     return cryptoki ? cryptoki->m_functionList : nullptr;
 }
 

@@ -7,7 +7,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "card/Cryptoki.h"
+#include "card/Pkcs11Module.h"
 #include "card/ReaderList.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/MyReaderSelectionDlg.h"
@@ -23,7 +23,7 @@ void MyKelvaneFrame::ChoosePreferredReader()
         // A card that has gone, or sits elsewhere than in the preferred reader, stops showing
         // before the user chooses.
         DropStaleConnection();
-        readerNames = ListReaderNames(m_cryptokiRef->m_functionList);
+        readerNames = ListReaderNames(m_module.Functions());
     }
 
     MyReaderSelectionDlg dialog(this, m_preferredReader, readerNames);

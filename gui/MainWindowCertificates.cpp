@@ -1,0 +1,45 @@
+// The certificate pages: filling them with what card reading found.
+
+#include <array>
+#include <iterator>
+#include <optional>
+
+#include "card/Pkcs11Module.h"
+#include "cert/CertificateParsing.h"
+#include "gui/MyKelvaneFrame.h"
+
+bool MyKelvaneFrame::ParseCertificates(CK_SESSION_HANDLE session,
+                                       const std::vector<CK_OBJECT_HANDLE>& certificateHandles)
+{
+    return ParseHolderCertificates(m_module.Functions(), session, certificateHandles, *this);
+}
+
+void MyKelvaneFrame::ShowHolderCertificate(const CertificateRecord& record)
+{
+    m_panelCardInfo->Enable();
+    m_notebookCertificates->Enable();
+    ShowCertificate(record.kind, record.firstName, record.lastName, record.personalNumber,
+                    record.authorityName, record.validFrom, record.validTo, record.derBytes);
+}
+
+void MyKelvaneFrame::ShowCertificate(CertificateKind kind, const wxString& firstName,
+                                     const wxString& lastName, const wxString& personalNumber,
+                                     const wxString& authorityName, const wxString& validFrom,
+                                     const wxString& validTo, const wxMemoryBuffer& derBytes)
+{
+    const std::optional<CertificatePageControls> page = PageControls(kind);
+    if (!page)
+        return;
+
+    const wxString* const values[] = {&firstName,     &lastName,  &personalNumber,
+                                      &authorityName, &validFrom, &validTo};
+    static_assert(std::size(values) == std::tuple_size_v<decltype(page->fields)>);
+    for (std::size_t field = 0; field < page->fields.size(); ++field)
+        page->fields[field]->ChangeValue(*values[field]);
+    for (wxButton* button : page->buttons)
+        button->Enable();
+    page->page->Enable();
+
+    // Shares the bytes: the export reads exactly what the card gave.
+    *page->certificate = derBytes;
+}

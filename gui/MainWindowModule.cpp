@@ -1,0 +1,76 @@
+// Opening the middleware's module and initialising its Cryptoki library: the first step of
+// every card operation, told to the holder and the log.
+
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "card/ModulePath.h"
+#include "card/Pkcs11Module.h"
+#include "card/ReturnValueNames.h"
+#include "gui/MyKelvaneFrame.h"
+
+bool MyKelvaneFrame::LoadPkcs11Module()
+{
+    wxBusyCursor busy;
+    const wxString modulePath(kPkcs11ModulePath);
+
+    const std::optional<ModuleLoadFailure> failure = m_module.Load(modulePath);
+    if (!failure) {
+        wxLogMessage("%s loaded OK", modulePath);
+        wxLogMessage("CCryptoki object created successfully");
+        return true;
+    }
+
+    switch (failure->stage) {
+    case ModuleLoadFailure::Stage::Library:
+        wxLogMessage("Failed to load %s. Error \"%s\"", modulePath, failure->reason);
+        ShowError(this, FormatMessageText(_("The PKCS#11 module couldn't be loaded. Please check "
+                                            "your installation.\nError %s"),
+                                          failure->reason));
+        break;
+    case ModuleLoadFailure::Stage::EntryPoint:
+        wxLogMessage("%s loaded OK", modulePath);
+        wxLogMessage("Unexpected fatal error : Entry point \"C_GetFunctionList\" not found on %s",
+                     modulePath);
+        ShowError(this, _("\"C_GetFunctionList\" Entry point missing from the PKCS#11 dll. Please "
+                          "check your installation."));
+        break;
+    case ModuleLoadFailure::Stage::FunctionList:
+        // A module that says yes but hands out no list is reported in the same words, with
+        // the answer it gave.
+        wxLogMessage("%s loaded OK", modulePath);
+        wxLogMessage("Unexpected fatal error : \"C_GetFunctionList\" failed with error %s.",
+                     GetReturnValueName(failure->rv));
+        ShowError(this,
+                  FormatMessageText(
+                      _("C_GetFunctionList failed with error %s. Please check your installation."),
+                      GetReturnValueName(failure->rv)));
+        break;
+    }
+    return false;
+}
+
+bool MyKelvaneFrame::InitializePkcs11Module()
+{
+    if (!m_module.IsLoaded() && !LoadPkcs11Module())
+        return false;
+
+    wxBusyCursor busy;
+    const CK_RV rv = m_module.Initialize();
+    if (rv == CKR_OK) {
+        wxLogMessage("PKCS#11 initialization OK");
+    } else if (rv != CKR_CRYPTOKI_ALREADY_INITIALIZED) {
+        wxLogMessage("Error %s occured while initilizing the PKCS#11 module.",
+                     GetReturnValueName(rv));
+        ShowError(this,
+                  FormatMessageText(_("Error %s occured while initilizing the PKCS#11 module."),
+                                    GetReturnValueName(rv)));
+        return false;
+    }
+
+    // Some middleware builds its reader list on the first slot query; the answer is not
+    // needed here.
+    CK_ULONG slotCount = 0;
+    m_module.Functions()->C_GetSlotList(CK_FALSE, nullptr, &slotCount);
+    return true;
+}
