@@ -66,7 +66,7 @@ protected:
     void ExpectConnectWorks()
     {
         WindowAccess().ClickConnect();
-        EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+        EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
         EXPECT_EQ(WindowAccess().StatusText().utf8_string(),
                   std::string("Connected to \"") + kReader + "\"");
     }

@@ -51,7 +51,7 @@ TEST_F(CardDiscoveryTest, ConnectingTwiceReadsTheCardOnce)
 
     EXPECT_EQ(Count(NewLogMessages(), kReadingLine), 1);
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 1);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
 }
 
 TEST_F(CardDiscoveryTest, ChoosingTheTabReadsTheCardLikeTheButton)
@@ -76,7 +76,7 @@ TEST_F(CardDiscoveryTest, ACardTakenOutAndPutBackIsReadAfresh)
     WindowAccess().ClickConnect();
 
     EXPECT_EQ(Count(NewLogMessages(), kReadingLine), 2);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 1);
 }
 
@@ -105,7 +105,7 @@ TEST_F(CardDiscoveryTest, ThePreferredReaderChoosesAmongSeveralCards)
 
     WindowAccess().ClickConnect();
 
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 3u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(1));
     EXPECT_EQ(WindowAccess().StatusText(), wxString("Connected to \"") + kReaderB + "\"");
 }
 
@@ -123,7 +123,7 @@ TEST_F(CardDiscoveryTest, AnEventInAnotherReaderKeepsTheConnection)
 {
     Start(ReaderStateText(kReaderA, HolderCardText()) + ReaderStateText(kReaderB, ""));
     WindowAccess().ClickConnect();
-    ASSERT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    ASSERT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     WindowAccess().ChooseTab(0);
     MarkLog();
 
@@ -133,7 +133,7 @@ TEST_F(CardDiscoveryTest, AnEventInAnotherReaderKeepsTheConnection)
     WindowAccess().ClickConnect();
 
     EXPECT_EQ(Count(NewLogMessages(), kReadingLine), 0);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 1);
 }
 
@@ -143,21 +143,21 @@ TEST_F(CardDiscoveryTest, AConnectionThroughThePreferredReaderIsKept)
     Start(ReaderStateText(kReaderA, HolderCardText()) +
           ReaderStateText(kReaderB, HolderCardText()));
     WindowAccess().ClickConnect();
-    ASSERT_EQ(WindowAccess().ConnectedSlot(), 3u);
+    ASSERT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(1));
     WindowAccess().ChooseTab(0);
     MarkLog();
 
     WindowAccess().ClickConnect();
 
     EXPECT_EQ(Count(NewLogMessages(), kReadingLine), 0);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 3u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(1));
 }
 
 TEST_F(CardDiscoveryTest, AConnectionThroughAnotherThanThePreferredReaderIsDropped)
 {
     Start(ReaderStateText(kReaderA, HolderCardText()) + ReaderStateText(kReaderB, ""));
     WindowAccess().ClickConnect();
-    ASSERT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    ASSERT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     WindowAccess().ChooseTab(0);
     WindowAccess().SetPreferredReader(kReaderB);
     ASSERT_EQ(sim_insert_card(1, HolderCardText().c_str()), 0) << sim_last_error();
@@ -166,7 +166,7 @@ TEST_F(CardDiscoveryTest, AConnectionThroughAnotherThanThePreferredReaderIsDropp
     WindowAccess().ClickConnect();
 
     EXPECT_EQ(Count(NewLogMessages(), kReadingLine), 1);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 3u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(1));
     EXPECT_EQ(WindowAccess().StatusText(), wxString("Connected to \"") + kReaderB + "\"");
 }
 
@@ -175,7 +175,7 @@ TEST_F(CardDiscoveryTest, WithoutSlotEventsARemovedCardIsSeenByItsSlot)
     // A module that cannot report slot events: only the token-present flag tells.
     Start("[module]\nslot_events = unsupported\n" + ReaderStateText(kReaderA, HolderCardText()));
     WindowAccess().ClickConnect();
-    ASSERT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    ASSERT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     WindowAccess().ChooseTab(0);
     ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
 
@@ -201,7 +201,7 @@ TEST_F(CardDiscoveryTest, APreferredReaderWithAnUndecodableNameIsFoundAgain)
 
     WindowAccess().ClickConnect();
 
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 3u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(1));
     EXPECT_EQ(WindowAccess().StatusText().utf8_string(), "Connected to \"" + shownD + "\"");
 }
 

@@ -96,9 +96,10 @@ TEST_F(CardReadingTest, ConnectingReadsBothApplicationsAndShowsTheReader)
         "Parsing OK"};
     EXPECT_EQ(CardReadingLines(NewLogMessages()), expected);
     EXPECT_EQ(WindowAccess().StatusText(), wxString::FromUTF8("Connected to \"") + kReader + "\"");
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 1);
-    EXPECT_EQ(SessionSlots(), (std::vector<CK_SLOT_ID>{1, 2}));
+    EXPECT_EQ(SessionSlots(),
+              (std::vector<CK_SLOT_ID>{sim_reader_first_slot(0), sim_reader_first_slot(0) + 1}));
     ExpectEverySessionClosed();
 }
 
@@ -157,11 +158,12 @@ TEST_P(TokenLabelTest, TheSignatureApplicationIsToldByItsLabel)
 
     WindowAccess().ClickConnect();
 
-    const std::vector<CK_SLOT_ID> pin1First{1, 2};
-    const std::vector<CK_SLOT_ID> pin2First{2, 1};
+    const CK_SLOT_ID slot = sim_reader_first_slot(0);
+    const std::vector<CK_SLOT_ID> pin1First{slot, slot + 1};
+    const std::vector<CK_SLOT_ID> pin2First{slot + 1, slot};
     EXPECT_EQ(SessionSlots(),
               GetParam().firstTokenIsTheSignatureApplication ? pin2First : pin1First);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     ExpectEverySessionClosed();
 }
 
@@ -207,7 +209,7 @@ TEST_F(CardReadingTest, ASignatureApplicationThatCannotBeOpenedLeavesTheCardConn
                               [&] { EXPECT_EQ(Count(NewLogMessages(), logLine), 0); }));
 
     EXPECT_EQ(Count(NewLogMessages(), logLine), 1);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     EXPECT_TRUE(WindowAccess().Page(CertificatePage::Authentication).panel->IsThisEnabled());
     const CertificatePageView signature = WindowAccess().Page(CertificatePage::Signature);
     EXPECT_FALSE(signature.panel->IsThisEnabled());
@@ -263,7 +265,7 @@ TEST_F(CardReadingTest, ASearchThatCannotStartFindsNothingAndAsksNoFurther)
     EXPECT_EQ(std::count(functions.begin(), firstClose, "C_FindObjectsFinal"), 0);
     EXPECT_EQ(Count(NewLogMessages(), warning), 1);
     EXPECT_EQ(Count(NewLogMessages(), "Parsing 1 certificates found on signature slot."), 1);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     ExpectEverySessionClosed();
 }
 
@@ -309,10 +311,11 @@ TEST_F(CardReadingTest, ASignatureLabelThatIsNoValidUtf8StillMarksTheSignatureAp
 
     WindowAccess().ClickConnect();
 
-    EXPECT_EQ(SessionSlots(), (std::vector<CK_SLOT_ID>{2, 1}));
+    EXPECT_EQ(SessionSlots(),
+              (std::vector<CK_SLOT_ID>{sim_reader_first_slot(0) + 1, sim_reader_first_slot(0)}));
     // The given slot is also the signature slot: its label is logged for both.
     EXPECT_EQ(Count(NewLogMessages(), "Token Label = K\xEF\xBF\xBDnig (Signature PIN)"), 2);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     ExpectEverySessionClosed();
 }
 
@@ -338,7 +341,8 @@ TEST_F(CardReadingTest, AForeignCardIsReportedAndNotRead)
     LoadSimState(ReaderStateText(kReader, "[card]\nrecognised = no\n"));
     StartWithModuleReady();
     const std::string logLine =
-        "Error CKR_TOKEN_NOT_RECOGNIZED occured while reading token information on slot 1";
+        "Error CKR_TOKEN_NOT_RECOGNIZED occured while reading token information on slot " +
+        std::to_string(sim_reader_first_slot(0));
 
     wxTEST_DIALOG(WindowAccess().ClickConnect(),
                   ExpectError("Error CKR_TOKEN_NOT_RECOGNIZED occured while reading card "
@@ -390,8 +394,8 @@ TEST_P(SingleSlotReaderTest, IsConnectedThroughItsOneApplication)
         "Parsing 1 certificates found on authentication/ciphering slot.",
         "Parsing OK"};
     EXPECT_EQ(CardReadingLines(NewLogMessages()), expected);
-    EXPECT_EQ(SessionSlots(), std::vector<CK_SLOT_ID>{1});
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(SessionSlots(), std::vector<CK_SLOT_ID>{sim_reader_first_slot(0)});
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     EXPECT_EQ(WindowAccess().Page(CertificatePage::Authentication).fields[0]->GetValue(),
               wxString::FromUTF8("Dārta"));
     EXPECT_FALSE(WindowAccess().Page(CertificatePage::Signature).buttons[1]->IsEnabled());
@@ -418,8 +422,9 @@ TEST_F(CardReadingTest, ACardWithThreeApplicationsIsReadAsOneCard)
 
     WindowAccess().ClickConnect();
 
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
-    EXPECT_EQ(SessionSlots(), (std::vector<CK_SLOT_ID>{1, 2}));
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
+    EXPECT_EQ(SessionSlots(),
+              (std::vector<CK_SLOT_ID>{sim_reader_first_slot(0), sim_reader_first_slot(0) + 1}));
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 1);
     ExpectEverySessionClosed();
 }
@@ -471,7 +476,14 @@ INSTANTIATE_TEST_SUITE_P(Modules, CardPulledWhileReadingTest,
 struct InformationFailure
 {
     const char* function;
-    const char* logLine;
+    // The log line, in two parts around the id of the card's slot.
+    const char* logLineBefore;
+    const char* logLineAfter;
+
+    std::string LogLine() const
+    {
+        return logLineBefore + std::to_string(sim_reader_first_slot(0)) + logLineAfter;
+    }
 };
 
 void PrintTo(const InformationFailure& c, std::ostream* out)
@@ -490,20 +502,23 @@ TEST_P(CardInformationFailureTest, IsShownThenLoggedAndNothingIsRead)
     sim_force_result(GetParam().function, 1, CKR_DEVICE_ERROR);
 
     wxTEST_DIALOG(WindowAccess().ClickConnect(),
-                  ExpectError("Error CKR_DEVICE_ERROR occured while reading card information",
-                              [&] { EXPECT_EQ(Count(NewLogMessages(), GetParam().logLine), 0); }));
+                  ExpectError("Error CKR_DEVICE_ERROR occured while reading card information", [&] {
+                      EXPECT_EQ(Count(NewLogMessages(), GetParam().LogLine()), 0);
+                  }));
 
-    EXPECT_EQ(NewLogMessages().back(), GetParam().logLine);
+    EXPECT_EQ(NewLogMessages().back(), GetParam().LogLine());
     EXPECT_EQ(CallCount("C_OpenSession"), 0);
     EXPECT_EQ(WindowAccess().ConnectedSlot(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, CardInformationFailureTest,
-    ::testing::Values(
-        InformationFailure{"C_GetSlotInfo",
-                           "Error CKR_DEVICE_ERROR occured while reading slot 1 information"},
-        InformationFailure{"C_GetTokenInfo", "Error CKR_DEVICE_ERROR occured while reading token "
-                                             "information on slot 1"}));
+    ::testing::Values(InformationFailure{"C_GetSlotInfo",
+                                         "Error CKR_DEVICE_ERROR occured while reading slot ",
+                                         " information"},
+                      InformationFailure{
+                          "C_GetTokenInfo",
+                          "Error CKR_DEVICE_ERROR occured while reading token information on slot ",
+                          ""}));
 
 } // namespace

@@ -42,30 +42,30 @@ protected:
 
 TEST_F(ModuleLoopBoundsTest, EndlessSlotEventsElsewhereStopAtTheBoundAndTheCardIsRead)
 {
-    // Slot 9 holds no card: the events concern no connection.
-    ASSERT_EQ(sim_set_endless(9, 0), 0);
+    // A slot well past the card's holds no card: the events concern no connection.
+    ASSERT_EQ(sim_set_endless(sim_reader_first_slot(0) + 8, 0), 0);
 
     WindowAccess().ClickConnect();
 
     EXPECT_EQ(CallCount("C_WaitForSlotEvent"), DrainedByOneConnect());
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     EXPECT_EQ(WindowAccess().StatusText(), wxString("Connected to \"") + kReader + "\"");
 }
 
 TEST_F(ModuleLoopBoundsTest, EndlessSlotEventsOnTheConnectedSlotDropItOnceAndReadAfresh)
 {
     WindowAccess().ClickConnect();
-    ASSERT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    ASSERT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     WindowAccess().ChooseTab(0);
     sim_journal_clear();
     MarkLog();
-    ASSERT_EQ(sim_set_endless(1, 0), 0);
+    ASSERT_EQ(sim_set_endless(sim_reader_first_slot(0), 0), 0);
 
     WindowAccess().ClickConnect();
 
     EXPECT_EQ(CallCount("C_WaitForSlotEvent"), DrainedByOneConnect());
     EXPECT_TRUE(Logged("Reading the content of a smart card"));
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
 }
 
 TEST_F(ModuleLoopBoundsTest, EndlessSearchStopsAtTheBoundOnEachSlot)
@@ -82,7 +82,7 @@ TEST_F(ModuleLoopBoundsTest, EndlessSearchStopsAtTheBoundOnEachSlot)
     EXPECT_TRUE(
         Logged("Parsing " + count + " certificates found on authentication/ciphering slot."));
     EXPECT_TRUE(Logged("Parsing " + count + " certificates found on signature slot."));
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     EXPECT_EQ(WindowAccess().StatusText(), wxString("Connected to \"") + kReader + "\"");
 }
 

@@ -83,7 +83,7 @@ TEST_F(OddMiddlewareDataTest, ControlCharactersInNamesNeitherBreakLinesNorReachT
 
     const std::string shownReader = "Kestrava" + kReplacement + "Reader" + kReplacement + "[2J";
     const std::string shownLabel = "Holder" + kReplacement + kReplacement + "Kelvane exited";
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     EXPECT_EQ(WindowAccess().StatusText().utf8_string(), "Connected to \"" + shownReader + "\"");
     const Lines log = NewLogMessages();
     EXPECT_EQ(Count(log, "Reading content of the card on reader \"" + shownReader + "\""), 1);
@@ -106,8 +106,9 @@ TEST_F(OddMiddlewareDataTest, ALabelFillingAll32BytesStillEndsInTheSignatureSuff
 
     WindowAccess().ClickConnect();
 
-    EXPECT_EQ(SessionSlots(), (std::vector<CK_SLOT_ID>{2, 1}));
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(SessionSlots(),
+              (std::vector<CK_SLOT_ID>{sim_reader_first_slot(0) + 1, sim_reader_first_slot(0)}));
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     // The given slot is also the signature slot: its label is logged for both.
     EXPECT_EQ(Count(NewLogMessages(), "Token Label = " + label), 2);
     EXPECT_EQ(WindowAccess().Page(CertificatePage::Signature).fields[0]->GetValue(),
@@ -125,7 +126,7 @@ TEST_F(OddMiddlewareDataTest, AReaderNameFillingAll64BytesIsShownWholeAndFoundAs
 
     WindowAccess().ClickConnect();
 
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 3u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(1));
     EXPECT_EQ(WindowAccess().StatusText().utf8_string(), "Connected to \"" + longName + "\"");
     EXPECT_EQ(Count(LogMessages(), "Prefered reader = \"" + longName + "\""), 1);
 }
@@ -138,7 +139,7 @@ TEST_F(OddMiddlewareDataTest, ACertificateValueKeptSensitiveIsReportedAndTheOthe
     wxTEST_DIALOG(WindowAccess().ClickConnect(),
                   ExpectError("Failed to read certificate from the card"));
 
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), 1u);
+    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
     EXPECT_EQ(WindowAccess().Page(CertificatePage::Authentication).fields[0]->GetValue(), "");
     EXPECT_EQ(WindowAccess().Page(CertificatePage::Ciphering).fields[0]->GetValue(),
               wxString::FromUTF8("D\xC4\x81rta"));

@@ -357,7 +357,7 @@ TEST_F(ReaderSelectionTest, AnotherReaderChosenTakesOverAtTheNextConnect)
 {
     Start(Reader(kReaderA, true) + Reader(kReaderB, false));
     m_window.ClickConnect();
-    ASSERT_EQ(m_window.ConnectedSlot(), 1u);
+    ASSERT_EQ(m_window.ConnectedSlot(), sim_reader_first_slot(0));
     m_window.ChooseTab(0);
     ASSERT_EQ(sim_insert_card(1, HolderCardText().c_str()), 0) << sim_last_error();
 
@@ -367,7 +367,7 @@ TEST_F(ReaderSelectionTest, AnotherReaderChosenTakesOverAtTheNextConnect)
     });
 
     // The choice itself neither reads nor disconnects.
-    EXPECT_EQ(m_window.ConnectedSlot(), 1u);
+    EXPECT_EQ(m_window.ConnectedSlot(), sim_reader_first_slot(0));
     EXPECT_EQ(m_window.StatusText(), "Connected to \"" + kReaderA + "\"");
     MarkLog();
 
@@ -375,7 +375,7 @@ TEST_F(ReaderSelectionTest, AnotherReaderChosenTakesOverAtTheNextConnect)
 
     const std::vector<std::string> log = NewLogMessages();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Reading the content of a smart card"), 1);
-    EXPECT_EQ(m_window.ConnectedSlot(), 3u);
+    EXPECT_EQ(m_window.ConnectedSlot(), sim_reader_first_slot(1));
     EXPECT_EQ(m_window.StatusText(), "Connected to \"" + kReaderB + "\"");
 }
 
@@ -383,7 +383,7 @@ TEST_F(ReaderSelectionTest, OpeningItDropsTheConnectionOfARemovedCard)
 {
     Start(Reader(kReaderA, true));
     m_window.ClickConnect();
-    ASSERT_EQ(m_window.ConnectedSlot(), 1u);
+    ASSERT_EQ(m_window.ConnectedSlot(), sim_reader_first_slot(0));
     ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
 
     OpenReaderDialog([&](MyReaderSelectionDlg& dialog) {
