@@ -176,30 +176,33 @@ PIN$pin has been changed successfully" "$(log_messages "$home" | sed -n "/^Chang
     quit
 }
 
-# True once the process shows no Warning box with this window id.
-warning_gone() { # window id
-    ! xdotool search --all --onlyvisible --pid "$APP" --name '^Warning$' 2>/dev/null | grep -qxF "$1"
+# True once the process shows no box with this window id.
+box_gone() { # window id
+    ! xdotool search --all --onlyvisible --pid "$APP" --name '^(Warning|Error)$' 2>/dev/null |
+        grep -qxF "$1"
 }
 
-# Waits for Kelvane's next Warning box, prints its text and presses its OK. Runs in a
-# command substitution, so it says what went wrong on standard error and fails, for the
-# caller to count.
-answer_warning() {
-    local box text
-    if ! box=$(wait_window "$APP" "^Warning$"); then
-        echo "no Warning box; the program shows: $(boxes_shown); its log ends with: $(
+# Waits for Kelvane's next Warning or Error box, prints "<caption>: <text>" and presses its
+# OK. Runs in a command substitution, so it says what went wrong on standard error and
+# fails, for the caller to count.
+answer_next_box() {
+    local box caption text
+    if ! box=$(wait_window "$APP" "^(Warning|Error)$"); then
+        echo "no box; the program shows: $(boxes_shown); its log ends with: $(
             log_messages "$home" | tail -n 3 | paste -sd'|')" >&2
         return 1
     fi
-    text=$(tree_showing "alert [Warning]" | sed -n '/^alert \[Warning\]$/,$s/^label \[\(.\+\)\]$/\1/p' | head -n1)
-    echo "a box says: $text" >&2
+    caption=$(xdotool getwindowname "$box")
+    text=$(tree_showing "alert [$caption]" |
+        sed -n "/^alert \\[$caption\\]\$/,\$s/^label \\[\\(.\\+\\)\\]\$/\\1/p" | head -n1)
+    echo "a box says: $caption: $text" >&2
     press "$box" Return
     # Gone before the next box is looked for, which would otherwise find this one again.
-    if ! wait_until warning_gone "$box"; then
+    if ! wait_until box_gone "$box"; then
         echo "the box [$text] stayed" >&2
         return 1
     fi
-    echo "$text"
+    echo "$caption: $text"
 }
 
 case "$CASE" in
@@ -250,22 +253,28 @@ card_out_during_connect)
     expect_eq "00A408000450154303FF" "$held" "the command the card held back"
     "$STACK" remove "$BENCH"
     expect_card reader=-1 commands=25
-    # What OpenSC makes of the card's disappearance depends on whether pcscd has noticed it
-    # by the time Kelvane lists the slots: either the signature application lost its
-    # certificate, or there is no card at all.
-    shown=$(answer_warning) || { fail "the first box (see above)"; finish; }
+    # Where the reading meets the card's absence depends on when pcscd notices it: at the
+    # first application's session, at the signature application's certificates, or before
+    # the slots are listed at all. Each is told, and the window ends not connected.
+    shown=$(answer_next_box) || { fail "the first box (see above)"; finish; }
     case "$shown" in
-    "No Signature certificate found on the card")
+    "Warning: No Signature certificate found on the card")
         # The authentication application's certificates were shown, and such a reading
         # stands as a connection; turning to the card's pages checks the card again, finds
         # it gone and says so, and the window goes back to not connected.
-        wait_log_line "$home" "$shown" || fail "the log has no line [$shown]"
-        second=$(answer_warning) || { fail "the second box (see above)"; finish; }
-        expect_eq "No smart card detected on your machine" "$second" "the second box"
+        wait_log_line "$home" "No Signature certificate found on the card" ||
+            fail "the log has no line for [$shown]"
+        second=$(answer_next_box) || { fail "the second box (see above)"; finish; }
+        expect_eq "Warning: No smart card detected on your machine" "$second" "the second box"
         readings=2
         ;;
-    "No smart card detected on your machine")
-        wait_log_line "$home" "$shown" || fail "the log has no line [$shown]"
+    "Warning: No smart card detected on your machine")
+        wait_log_line "$home" "No smart card detected on your machine" ||
+            fail "the log has no line for [$shown]"
+        readings=1
+        ;;
+    "Error: Error CKR_TOKEN_NOT_PRESENT occured while opening a session on the smart card")
+        # Nothing is logged for this box: the reading simply ends.
         readings=1
         ;;
     *) fail "the box says [$shown]" ;;
@@ -283,7 +292,11 @@ card_out_during_connect)
     # The card put back is read in full by the next Connect.
     "$STACK" insert 0 "$BENCH" || { fail "the card did not go back in"; finish; }
     before=$(log_messages "$home" | grep -cxF 'Parsing OK' || true)
-    press "$WINDOW" space
+    # A refused turn to the card's pages leaves the keyboard on the tabs: the holder moves
+    # it back to Connect.
+    xdotool windowfocus --sync "$WINDOW"
+    move_focus_to "push button [Connect to a card reader]" Tab
+    xdotool key --clearmodifiers space
     wait_log_count "$home" "Parsing OK" $((before + 2)) ||
         fail "the card put back was not read; the log ends with: $(log_messages "$home" | tail -n 4 | paste -sd'|'); the program shows: $(boxes_shown)"
     expect_eq 2 "$(log_messages "$home" | sed -n '/^Reading the content of a smart card$/h; //!H; ${x;p}' |
