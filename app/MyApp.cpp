@@ -20,6 +20,7 @@
 #include "card/Cryptoki.h"
 #include "card/PreferredReaderSetting.h"
 #include "gui/AccessibleNames.h"
+#include "gui/FitToContent.h"
 #include "gui/KeyboardStops.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/images/Images.h"
@@ -165,6 +166,8 @@ void MyApp::CreateMainWindow(const wxPoint& position)
     LeaveDecorationOutOfTabOrder(*frame);
     frame->SetSizeHints(wxSize(600, 600), wxSize(600, 600));
     frame->Layout();
+    // Larger only where the content needs it; the holder cannot resize it either way.
+    KeepContentInside(*frame, Resizing::Fixed);
     // A window rebuilt in another language stays where the holder had put the old one; only
     // the first window is placed in the middle of the display.
     if (position == wxDefaultPosition)

@@ -1,5 +1,6 @@
 #include "gui/KelvaneAboutDlg.h"
 
+#include "gui/FitToContent.h"
 #include "gui/images/Images.h"
 
 // The address is also the link's label, which a translation may word differently.
@@ -79,6 +80,7 @@ KelvaneAboutDlg::KelvaneAboutDlg(wxWindow* parent, wxWindowID id, const wxString
     SetSizer(dialogSizer);
     Layout();
     dialogSizer->Fit(this);
+    KeepContentInside(*this, Resizing::ByHolder);
     Centre(wxBOTH);
 
     // Connect Events

@@ -4,6 +4,7 @@
 
 #include <wx/settings.h>
 
+#include "gui/ReadableColours.h"
 #include "gui/images/Images.h"
 
 namespace {
@@ -26,7 +27,12 @@ wxStaticText* AddHeading(wxWindow* page, wxSizer* sizer, const wxString& text)
     auto* heading =
         new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
     SetLabelFont(heading, wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
-    heading->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT));
+    const wxColour band = wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT);
+    heading->SetBackgroundColour(band);
+    // The band is the theme's, yet its text may be meant for another background.
+    const wxColour themeText = heading->GetForegroundColour();
+    if (TextColourOn(band, themeText) != themeText)
+        heading->SetForegroundColour(TextColourOn(band, themeText));
     sizer->Add(heading, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     return heading;
 }
@@ -48,7 +54,12 @@ wxTextCtrl* AddField(wxWindow* page, wxFlexGridSizer* grid, const wxString& labe
 
     auto* field = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxTE_READONLY, wxDefaultValidator, "text");
-    field->SetBackgroundColour(wxColour(255, 255, 255));
+    const wxColour white(255, 255, 255);
+    field->SetBackgroundColour(white);
+    // A dark theme's text is light: on the forced white it would vanish.
+    const wxColour themeText = field->GetForegroundColour();
+    if (TextColourOn(white, themeText) != themeText)
+        field->SetForegroundColour(TextColourOn(white, themeText));
     grid->Add(field, 1, wxEXPAND | wxALL, 5);
     return field;
 }
@@ -68,13 +79,15 @@ wxButton* MakeWelcomeButton(wxWindow* page, const wxString& label)
         new wxButton(page, wxID_ANY, label, wxDefaultPosition, wxDefaultSize,
                      wxBORDER_NONE | wxBU_LEFT | wxBU_BOTTOM, wxDefaultValidator, "button");
     button->SetFont(wxFont(16, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
-    button->SetForegroundColour(wxColour(145, 0, 2));
-    button->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    // The program's dark red, made lighter where a dark theme's window would swallow it.
+    button->SetForegroundColour(ReadableOn(wxColour(145, 0, 2), background));
+    button->SetBackgroundColour(background);
     return button;
 }
 
 wxMenuItem* AddMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help,
-                        const wxBitmap& icon)
+                        const wxBitmapBundle& icon)
 {
     auto* item = new wxMenuItem(menu, id, label, help, wxITEM_NORMAL);
     item->SetBitmap(icon);
@@ -102,7 +115,7 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     m_panelWelcome = new wxPanel(m_notebookMain, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxTAB_TRAVERSAL, "panel");
     auto* welcomeSizer = new wxBoxSizer(wxVERTICAL);
-    m_bitmapWelcome = new wxStaticBitmap(m_panelWelcome, wxID_ANY, GetWelcomeBannerBitmap(),
+    m_bitmapWelcome = new wxStaticBitmap(m_panelWelcome, wxID_ANY, GetWelcomeBannerBundle(),
                                          wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
     welcomeSizer->Add(m_bitmapWelcome, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     m_buttonConnect = MakeWelcomeButton(m_panelWelcome, _("Connect to a card reader"));
@@ -148,6 +161,15 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
                           m_buttonCipherUnblockPin});
     m_notebookCertificates->AddPage(m_panelCipher, _("Ciphering Certificate"), false);
 
+    // GTK scrolls a tab row too narrow for its tabs and hides the last ones; the notebook
+    // asks for the width of all its tabs, each with the room a theme puts around its text.
+    constexpr int kTabPadding = 40;
+    int tabsWidth = 0;
+    for (size_t page = 0; page < m_notebookCertificates->GetPageCount(); ++page)
+        tabsWidth +=
+            m_notebookCertificates->GetTextExtent(m_notebookCertificates->GetPageText(page)).x +
+            kTabPadding;
+    m_notebookCertificates->SetMinSize(wxSize(tabsWidth, -1));
     certificatesSizer->Add(m_notebookCertificates, 1, wxEXPAND | wxALL, 0);
     m_panelCertificates->SetSizer(certificatesSizer);
     m_panelCertificates->Layout();
@@ -226,23 +248,25 @@ void KelvaneFrame::BuildMenuBar()
 
     m_menuSettings = new wxMenu();
     AddMenuItem(m_menuSettings, ID_MENU_CARD_READER, _("&Card Reader"),
-                _("Select your prefered smart card reader"), GetCardReaderIcon());
+                _("Select your prefered smart card reader"), GetCardReaderIconBundle());
     m_menuLanguage = new wxMenu();
     AddMenuItem(m_menuLanguage, ID_MENU_ENGLISH, _("&English"),
-                _("Choose English as a display language"), GetEnglishIcon());
+                _("Choose English as a display language"), GetEnglishIconBundle());
     AddMenuItem(m_menuLanguage, ID_MENU_LATVIAN, _("&Latvian"),
-                _("Choose Latvian as a display language"), GetLatvianIcon());
+                _("Choose Latvian as a display language"), GetLatvianIconBundle());
     m_menuSettings->Append(wxID_ANY, _("&Language"), m_menuLanguage);
     m_menuSettings->AppendSeparator();
-    AddMenuItem(m_menuSettings, wxID_EXIT, _("E&xit"), _("Exit Orvanta Kelvane"), GetExitIcon());
+    AddMenuItem(m_menuSettings, wxID_EXIT, _("E&xit"), _("Exit Orvanta Kelvane"),
+                GetExitIconBundle());
     m_menuBar->Append(m_menuSettings, _("&Settings"));
 
     m_menuHelp = new wxMenu();
     AddMenuItem(m_menuHelp, ID_MENU_HELP_CONTENTS, _("&Help Contents"),
-                _("Display help for Orvanta Kelvane"), GetHelpContentsIcon());
+                _("Display help for Orvanta Kelvane"), GetHelpContentsIconBundle());
     AddMenuItem(m_menuHelp, ID_MENU_LOGS, _("&Logs"), _("Display logs for Orvanta Kelvane"),
-                GetLogsIcon());
-    AddMenuItem(m_menuHelp, wxID_ABOUT, _("&About"), _("About Orvanta Kelvane"), GetAboutIcon());
+                GetLogsIconBundle());
+    AddMenuItem(m_menuHelp, wxID_ABOUT, _("&About"), _("About Orvanta Kelvane"),
+                GetAboutIconBundle());
     m_menuBar->Append(m_menuHelp, _("&Help"));
 
     SetMenuBar(m_menuBar);

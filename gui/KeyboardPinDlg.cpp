@@ -1,5 +1,6 @@
 #include "gui/KeyboardPinDlg.h"
 
+#include "gui/FitToContent.h"
 #include "gui/PinEntryRule.h"
 
 namespace {
@@ -65,6 +66,7 @@ KeyboardPinDlg::KeyboardPinDlg(wxWindow* parent, wxWindowID id, const wxString& 
 
     SetSizer(dialogSizer);
     Layout();
+    KeepContentInside(*this, Resizing::ByHolder);
     Centre(wxBOTH);
 
     for (const EventConnection& c : EventConnections())

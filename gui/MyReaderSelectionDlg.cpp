@@ -1,12 +1,13 @@
 #include "gui/MyReaderSelectionDlg.h"
 
 #include "gui/AccessibleNames.h"
+#include "gui/FitToContent.h"
 #include "gui/KeyboardStops.h"
 #include "gui/images/Images.h"
 
 namespace {
 
-// The dialog keeps this size: one line of choice needs no more room.
+// The dialog keeps this size where one line of choice fits in it.
 const wxSize kFixedSize(450, 120);
 
 } // namespace
@@ -36,6 +37,7 @@ MyReaderSelectionDlg::MyReaderSelectionDlg(wxWindow* parent, const wxString& cur
 
     SetSizeHints(kFixedSize, kFixedSize);
     Layout();
+    KeepContentInside(*this, Resizing::Fixed);
     NameControlsForAssistiveTechnologies(*this);
     LeaveDecorationOutOfTabOrder(*this);
 }

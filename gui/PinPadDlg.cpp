@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include "gui/FitToContent.h"
 #include "gui/images/Images.h"
 
 PinPadDlg::PinPadDlg(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -30,6 +31,7 @@ PinPadDlg::PinPadDlg(wxWindow* parent, wxWindowID id, const wxString& title, con
 
     SetSizer(dialogSizer);
     Layout();
+    KeepContentInside(*this, Resizing::ByHolder);
     Centre(wxBOTH);
 
     // Connect Events

@@ -8,7 +8,7 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev libssl-dev libp11-kit-dev libgtest-dev
   gettext locales
   xvfb xauth xdotool imagemagick x11-utils openssl
-  dbus-daemon at-spi2-core python3-pyatspi
+  dbus-daemon at-spi2-core python3-pyatspi python3-pil weston
   clang-format
   clang libclang-rt-dev
   valgrind

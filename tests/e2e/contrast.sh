@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Under a dark theme (Adwaita:dark) the colours that the program forces still read: the text
+# of each certificate field, on its white, and the Welcome page's two red buttons, on the
+# window's colour, stand out by WCAG's 4.5:1 at least. The boxes come from the accessibility
+# bus, the colours from a screenshot of the display.
+source "$(dirname "$0")/accessibility_bus.sh"
+source "$(dirname "$0")/lib.sh"
+
+start_accessibility_bus
+trap 'kill "${APP:-}" 2>/dev/null || true; kill "$BUS_LAUNCHER" 2>/dev/null || true; remove_homes' EXIT
+PROGRAM=$(basename "$KELVANE")
+HERE="$(cd "$(dirname "$0")" && pwd)"
+MAIN_TITLE="Orvanta Kelvane"
+
+# The contrast in each box of the role shown in the main window, once it has stopped drawing.
+expect_contrast() { # name role...
+    local shots boxes report
+    shots=${KELVANE_E2E_SHOTS:-$home}
+    boxes=$("$HERE/atspi_window.py" boxes "$PROGRAM" "$MAIN_TITLE" "${@:2}") ||
+        { fail "no boxes of ${*:2}"; return 1; }
+    wait_settled_look "$WINDOW" >/dev/null
+    import -window root "$shots/contrast-$1.png"
+    report=$("$HERE/contrast.py" "$shots/contrast-$1.png" <<<"$boxes") ||
+        fail "$1: text that does not read: $report"
+    echo "$report"
+}
+
+case "$CASE" in
+dark)
+    new_home home
+    start_kelvane "$home" LANG=en_US.UTF-8 GTK_THEME=Adwaita:dark
+    expect_contrast welcome "push button"
+    "$HERE/atspi_window.py" press "$PROGRAM" "$MAIN_TITLE" "Connect to a card reader" ||
+        fail "the Connect button could not be pressed"
+    wait_log_count "$home" "Parsing OK" 2 || fail "the card was not read"
+    "$ATSPI_TREE" "$PROGRAM" --until "text [First Name] = Dārta" >/dev/null ||
+        fail "the fields stay empty"
+    expect_contrast fields text
+    ;;
+*)
+    fail "unknown case $CASE"
+    ;;
+esac
+finish

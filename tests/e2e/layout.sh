@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Nothing the holder reads or uses is cut away or drawn over another thing, where the window
+# has less room than on a plain X11 display: with large text (GDK_DPI_SCALE=2), and on
+# Wayland, where GTK draws the title bar inside the window. The main window after connecting,
+# on each certificate page, and each keyboard PIN dialog are read through the accessibility
+# bus: each label, field, button and tab must lie inside its window and clear of the others.
+# Everything is done through the bus as well (on Wayland no X keyboard or pointer reaches the
+# program); on Wayland a PIN change is also carried through to its end.
+source "$(dirname "$0")/accessibility_bus.sh"
+source "$(dirname "$0")/lib.sh"
+
+start_accessibility_bus
+PROGRAM=$(basename "$KELVANE")
+WINDOW_TOOL="$(cd "$(dirname "$0")" && pwd)/atspi_window.py"
+MAIN_TITLE="Orvanta Kelvane"
+
+# Starts the program with the environment assignments given; APP is its process.
+start_program() { # home [env assignments...]
+    local home=$1
+    shift
+    env HOME="$home" LANG=en_US.UTF-8 "$@" "$KELVANE" >/dev/null 2>&1 &
+    APP=$!
+    trap 'kill "$APP" 2>/dev/null; stop_weston; kill "$BUS_LAUNCHER" 2>/dev/null; remove_homes' EXIT
+}
+
+WESTON=
+stop_weston() {
+    [ -z "$WESTON" ] || kill "$WESTON" 2>/dev/null || true
+}
+
+# Checks the window's layout; the tool's report goes to the output when it fails.
+expect_layout() { # title what
+    local report
+    report=$("$WINDOW_TOOL" layout "$PROGRAM" "$1" 2>&1) || fail "$2: $(grep -E '^(outside|overlap|not shown|squeezed|no window)' <<<"$report")"
+}
+
+shot() { # name
+    [ -z "${KELVANE_E2E_SHOTS:-}" ] || import -window root "$KELVANE_E2E_SHOTS/$1.png"
+}
+
+# Connects with the Welcome page's button and checks the main window on each certificate
+# page and each keyboard PIN dialog, opened with its button and closed with Cancel.
+check_windows() { # home
+    "$WINDOW_TOOL" press "$PROGRAM" "$MAIN_TITLE" "Connect to a card reader" ||
+        fail "the Connect button could not be pressed"
+    wait_log_count "$1" "Parsing OK" 2 || { fail "the card was not read"; return 1; }
+    for page in "Authentication Certificate" "Signature Certificate" "Ciphering Certificate"; do
+        "$WINDOW_TOOL" select "$PROGRAM" "$MAIN_TITLE" "$page" || fail "no page [$page]"
+        expect_layout "$MAIN_TITLE" "the main window on [$page]"
+    done
+    shot "layout-$CASE-main"
+    for dialog in "Authentication Certificate:Change PIN1" "Authentication Certificate:Unblock PIN1" \
+        "Signature Certificate:Change PIN2" "Signature Certificate:Unblock PIN2"; do
+        "$WINDOW_TOOL" select "$PROGRAM" "$MAIN_TITLE" "${dialog%%:*}"
+        open_dialog "${dialog#*:}" || continue
+        expect_layout "${dialog#*:}" "[${dialog#*:}]"
+        shot "layout-$CASE-${dialog#*:}"
+        "$WINDOW_TOOL" press "$PROGRAM" "${dialog#*:}" Cancel || fail "no Cancel in [${dialog#*:}]"
+        "$WINDOW_TOOL" gone "$PROGRAM" "${dialog#*:}" || fail "Cancel did not close [${dialog#*:}]"
+    done
+}
+
+# Presses the button of the title in the main window and waits for the dialog of that title.
+open_dialog() { # title
+    "$WINDOW_TOOL" press "$PROGRAM" "$MAIN_TITLE" "$1" || { fail "no button [$1]"; return 1; }
+    "$WINDOW_TOOL" boxes "$PROGRAM" "$1" "push button" >/dev/null ||
+        { fail "[$1] did not open"; return 1; }
+}
+
+# Debian's weston as a nested compositor in a window of the test display, on a socket and a
+# runtime folder of this test's own. Its X11 backend has a seat (pointer and keyboard), which
+# GTK's modal dialogs need; the headless backend has none.
+start_weston() {
+    local runtime
+    new_home runtime
+    chmod 700 "$runtime"
+    export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY="kelvane-e2e-$$"
+    weston --backend=x11-backend.so --socket="$WAYLAND_DISPLAY" --width=1200 --height=1000 \
+        --idle-time=0 >"$runtime/weston.log" 2>&1 &
+    WESTON=$!
+    wait_until test -S "$runtime/$WAYLAND_DISPLAY" || { fail "weston did not start"; finish; }
+}
+
+case "$CASE" in
+large_text)
+    new_home home
+    start_program "$home" GDK_DPI_SCALE=2
+    check_windows "$home"
+    ;;
+wayland)
+    start_weston
+    new_home home
+    start_program "$home" GDK_BACKEND=wayland
+    check_windows "$home"
+
+    # A PIN change carried through to its end, with no keyboard: the fields are filled and
+    # OK and the box's button pressed through the accessibility bus.
+    "$WINDOW_TOOL" select "$PROGRAM" "$MAIN_TITLE" "Authentication Certificate"
+    if open_dialog "Change PIN1"; then
+        "$WINDOW_TOOL" type "$PROGRAM" "Change PIN1" "Current PIN1" 1234 || fail "no Current PIN1"
+        "$WINDOW_TOOL" type "$PROGRAM" "Change PIN1" "New PIN1" 4321 || fail "no New PIN1"
+        "$WINDOW_TOOL" type "$PROGRAM" "Change PIN1" "Confirm New PIN1" 4321 || fail "no Confirm New PIN1"
+        "$WINDOW_TOOL" press "$PROGRAM" "Change PIN1" OK || fail "OK could not be pressed"
+        "$WINDOW_TOOL" boxes "$PROGRAM" Information label | grep -q "PIN1 has been changed" ||
+            fail "no box says that PIN1 was changed"
+        shot "layout-wayland-pin-changed"
+        "$WINDOW_TOOL" press "$PROGRAM" Information OK || fail "the box has no OK"
+        wait_log_line "$home" "PIN1 has been changed successfully" || fail "PIN1 was not changed"
+    fi
+    ;;
+*)
+    fail "unknown case $CASE"
+    ;;
+esac
+finish
