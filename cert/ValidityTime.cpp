@@ -1,7 +1,11 @@
 #include "cert/ValidityTime.h"
 
+#include <cstdlib>
 #include <cwchar>
+#include <string>
+
 #include <iterator>
+#include <langinfo.h>
 
 namespace {
 
@@ -210,6 +214,34 @@ bool AdjustCalendarTime(std::tm* fields, long offsetDays, long offsetSeconds)
     return true;
 }
 
+namespace {
+
+// The pattern of the validity texts in the C library's time locale. A language with a morning
+// and afternoon marker (English) keeps the 12-hour pattern the texts have always had. One
+// without (Latvian) would show 11:59:59 for both 11:59:59 and 23:59:59, so it takes its own
+// order of date and time, on the 24-hour clock, with the day of the month unpadded.
+std::wstring ValidityPattern()
+{
+    const char* morning = nl_langinfo(AM_STR);
+    if (morning != nullptr && *morning != '\0') {
+        return L"%A,  %B  %d,  %Y %I:%M:%S %p";
+    }
+    std::string dateAndTime = nl_langinfo(D_T_FMT);
+    for (std::size_t at = dateAndTime.find("%e"); at != std::string::npos;
+         at = dateAndTime.find("%e", at)) {
+        dateAndTime.replace(at, 2, "%-d");
+    }
+    std::wstring pattern(dateAndTime.size() + 1, L'\0');
+    const std::size_t length = std::mbstowcs(pattern.data(), dateAndTime.c_str(), pattern.size());
+    if (dateAndTime.empty() || length == static_cast<std::size_t>(-1)) {
+        return L"%A,  %B  %d,  %Y %H:%M:%S";
+    }
+    pattern.resize(length);
+    return pattern;
+}
+
+} // namespace
+
 std::wstring FormatValidityTime(const std::tm& fields)
 {
     // Only the six calendar fields count; timegm reads UTC, so no daylight saving applies.
@@ -228,7 +260,7 @@ std::wstring FormatValidityTime(const std::tm& fields)
     }
     wchar_t text[256];
     const std::size_t length =
-        std::wcsftime(text, std::size(text), L"%A,  %B  %d,  %Y %I:%M:%S %p", &local);
+        std::wcsftime(text, std::size(text), ValidityPattern().c_str(), &local);
     return std::wstring(text, length);
 }
 

@@ -22,7 +22,9 @@ bool AdjustCalendarTime(std::tm* fields, long offsetDays, long offsetSeconds);
 
 // The UTC calendar fields as the local time of this process's time zone, with the weekday and
 // month names of the current C locale, e.g. "Monday,  March  05,  2012 02:07:09 PM" in the C
-// locale in UTC. Empty if the C library cannot convert or format the moment.
+// locale in UTC. A locale without a morning and afternoon marker gets its own date and time
+// order on the 24-hour clock instead: "pirmdiena, 2012. gada 5. marts, 14:07:09" in Latvian.
+// Empty if the C library cannot convert or format the moment.
 std::wstring FormatValidityTime(const std::tm& fields);
 
 // What a validity field shows for this time; nullopt when the time is rejected, in which case

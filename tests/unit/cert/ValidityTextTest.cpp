@@ -2,6 +2,9 @@
 
 #include "cert/ValidityTime.h"
 
+#include <ostream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tests/SkipUnlessCi.h"
@@ -56,16 +59,51 @@ TEST_F(ValidityTextTest, ShowsLocalTimeOfTheProcessTimeZone)
     EXPECT_EQ(TextOf("120701223000Z"), L"Monday,  July  02,  2012 01:30:00 AM");
 }
 
-TEST_F(ValidityTextTest, UsesTheNamesOfTheLatvianLocale)
+// Half past midnight, a minute before noon and a minute before midnight: a language without a
+// morning and afternoon marker must still tell them apart.
+struct ClockCase
+{
+    const char* name;
+    const char* utcTime;
+    const wchar_t* english;
+    const wchar_t* latvian;
+};
+
+void PrintTo(const ClockCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ValidityClockTest : public ValidityTextTest, public ::testing::WithParamInterface<ClockCase>
+{
+};
+
+TEST_P(ValidityClockTest, EnglishOnTheTwelveHourClock)
+{
+    EXPECT_EQ(TextOf(GetParam().utcTime), GetParam().english);
+}
+
+TEST_P(ValidityClockTest, LatvianOnTheTwentyFourHourClockInItsOwnOrder)
 {
     ScopedLocale latvian("lv_LV.UTF-8");
     if (!latvian.IsSet()) {
         KELVANE_SKIP_UNLESS_CI("the lv_LV.UTF-8 locale is not installed");
     }
-    // The Latvian locale has no AM/PM designator, so the text ends in the space before it.
-    EXPECT_EQ(TextOf("120305140709Z"), L"pirmdiena,  marts  05,  2012 02:07:09 ");
-    EXPECT_EQ(TextOf("120820080000Z"), L"pirmdiena,  augusts  20,  2012 08:00:00 ");
+    EXPECT_EQ(TextOf(GetParam().utcTime), GetParam().latvian);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ValidityClockTest,
+    ::testing::Values(
+        ClockCase{"HalfPastMidnight", "290114003000Z", L"Sunday,  January  14,  2029 12:30:00 AM",
+                  L"svētdiena, 2029. gada 14. janvāris, 00:30:00"},
+        ClockCase{"BeforeNoon", "290114115900Z", L"Sunday,  January  14,  2029 11:59:00 AM",
+                  L"svētdiena, 2029. gada 14. janvāris, 11:59:00"},
+        ClockCase{"BeforeMidnight", "290114235900Z", L"Sunday,  January  14,  2029 11:59:00 PM",
+                  L"svētdiena, 2029. gada 14. janvāris, 23:59:00"},
+        ClockCase{"EarlyInTheMonth", "290104235959Z", L"Thursday,  January  04,  2029 11:59:59 PM",
+                  L"ceturtdiena, 2029. gada 4. janvāris, 23:59:59"}),
+    [](const ::testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ValidityTextTest, IsAbsentForARejectedTime)
 {
