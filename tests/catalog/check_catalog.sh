@@ -26,5 +26,26 @@ if ! msgfmt --check --output-file=/dev/null "$root/data/Languages/lv/kelvane.po"
     failures=$((failures + 1))
 fi
 
+# Latvian puts no space before a colon ("Vārds:", not "Vārds :"), whatever the English does.
+spaced=$(/usr/bin/python3 - "$root/data/Languages/lv/kelvane.po" <<'PYTHON'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+for entry in text.split("\n\n"):
+    if entry.lstrip().startswith("#~"):
+        continue
+    match = re.search(r'^msgstr (".*?)(?=^\S|\Z)', entry, re.M | re.S)
+    if not match:
+        continue
+    translation = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', match.group(1)))
+    if re.search(r"\s:", translation):
+        print(translation)
+PYTHON
+)
+if [ -n "$spaced" ]; then
+    echo "FAIL: Latvian translations with a space before a colon:" >&2
+    echo "$spaced" >&2
+    failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] && echo "PASS: the Latvian catalog translates every text of the program"
 exit "$failures"
