@@ -250,9 +250,11 @@ void KelvaneFrame::BuildMenuBar()
     AddMenuItem(m_menuSettings, ID_MENU_CARD_READER, _("&Card Reader"),
                 _("Select your prefered smart card reader"), GetCardReaderIconBundle());
     m_menuLanguage = new wxMenu();
-    AddMenuItem(m_menuLanguage, ID_MENU_ENGLISH, _("&English"),
+    // Each language is named in itself, whatever the display language, so that a holder who
+    // switched by mistake can still read the way back.
+    AddMenuItem(m_menuLanguage, ID_MENU_ENGLISH, wxString::FromUTF8("&English"),
                 _("Choose English as a display language"), GetEnglishIconBundle());
-    AddMenuItem(m_menuLanguage, ID_MENU_LATVIAN, _("&Latvian"),
+    AddMenuItem(m_menuLanguage, ID_MENU_LATVIAN, wxString::FromUTF8("&Latviešu"),
                 _("Choose Latvian as a display language"), GetLatvianIconBundle());
     m_menuSettings->Append(wxID_ANY, _("&Language"), m_menuLanguage);
     m_menuSettings->AppendSeparator();

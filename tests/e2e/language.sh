@@ -27,14 +27,14 @@ latvian_then_english)
     start_kelvane "$home" LANG=lv_LV.UTF-8
     latvian=$(tree_showing "push button [Pieslēgties karšu lasītājam]" | flat)
     for line in "frame [Orvanta Kelvane]" "menu [Iestatījumi]" "menu [Palīdzība]" \
-        "menu [Valoda]" "menu item [Angļu]" "page tab [Sākums]" "page tab [Kartes informācija]"; do
+        "menu [Valoda]" "menu item [English]" "menu item [Latviešu]" "page tab [Sākums]" "page tab [Kartes informācija]"; do
         grep -qxF -- "$line" <<<"$latvian" || fail "the Latvian window has no [$line]"
     done
     grep -qxF "menu [Settings]" <<<"$latvian" && fail "the Latvian window shows English menus"
     [ -n "${KELVANE_E2E_SHOTS:-}" ] && import -window "$WINDOW" "$KELVANE_E2E_SHOTS/latvian.png"
     before=$(window_position "$WINDOW")
 
-    # Settings (Iestatījumi) > Language (Valoda) > English (Angļu): F10 opens the first menu
+    # Settings (Iestatījumi) > Language (Valoda) > English: F10 opens the first menu
     # with no item chosen, Down Down reaches Language, Right opens it on English.
     press "$WINDOW" F10
     pid=$(xdotool getwindowpid "$WINDOW")

@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, MenusCarryTheirIdentifiersAndHelpTexts)
     const Item items[] = {
         {1000, "Card Reader", "Select your prefered smart card reader"},
         {1001, "English", "Choose English as a display language"},
-        {1002, "Latvian", "Choose Latvian as a display language"},
+        {1002, "Latviešu", "Choose Latvian as a display language"},
         {wxID_EXIT, "Exit", "Exit Orvanta Kelvane"},
         {1003, "Help Contents", "Display help for Orvanta Kelvane"},
         {1004, "Logs", "Display logs for Orvanta Kelvane"},
@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, MenusCarryTheirIdentifiersAndHelpTexts)
     for (const Item& expected : items) {
         wxMenuItem* item = bar->FindItem(expected.id);
         ASSERT_NE(item, nullptr) << expected.label;
-        EXPECT_EQ(item->GetItemLabelText(), expected.label);
+        EXPECT_EQ(item->GetItemLabelText(), wxString::FromUTF8(expected.label));
         EXPECT_EQ(item->GetHelp(), expected.help);
         EXPECT_EQ(item->GetKind(), wxITEM_NORMAL);
         EXPECT_TRUE(item->GetBitmap().IsOk()) << expected.label << " has no icon";
