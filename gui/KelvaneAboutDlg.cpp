@@ -1,5 +1,6 @@
 #include "gui/KelvaneAboutDlg.h"
 
+#include "gui/DialogRole.h"
 #include "gui/FitToContent.h"
 #include "gui/images/Images.h"
 
@@ -81,6 +82,7 @@ KelvaneAboutDlg::KelvaneAboutDlg(wxWindow* parent, wxWindowID id, const wxString
     Layout();
     dialogSizer->Fit(this);
     KeepContentInside(*this, Resizing::ByHolder);
+    AnnounceAsDialog(*this);
     Centre(wxBOTH);
 
     // Connect Events

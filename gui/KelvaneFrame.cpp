@@ -29,8 +29,9 @@ wxStaticText* AddHeading(wxWindow* page, wxSizer* sizer, const wxString& text)
     SetLabelFont(heading, wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     const wxColour band = wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT);
     heading->SetBackgroundColour(band);
-    // The band is the theme's, yet its text may be meant for another background.
-    const wxColour themeText = heading->GetForegroundColour();
+    // The band is the theme's, yet its text may be meant for another background. The label's
+    // own colour would be its disabled one, as the page starts disabled.
+    const wxColour themeText = wxStaticText::GetClassDefaultAttributes().colFg;
     if (TextColourOn(band, themeText) != themeText)
         heading->SetForegroundColour(TextColourOn(band, themeText));
     sizer->Add(heading, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -56,8 +57,9 @@ wxTextCtrl* AddField(wxWindow* page, wxFlexGridSizer* grid, const wxString& labe
                                  wxTE_READONLY, wxDefaultValidator, "text");
     const wxColour white(255, 255, 255);
     field->SetBackgroundColour(white);
-    // A dark theme's text is light: on the forced white it would vanish.
-    const wxColour themeText = field->GetForegroundColour();
+    // A dark theme's text is light: on the forced white it would vanish. The theme's colour
+    // for an enabled field, as the page starts disabled.
+    const wxColour themeText = wxTextCtrl::GetClassDefaultAttributes().colFg;
     if (TextColourOn(white, themeText) != themeText)
         field->SetForegroundColour(TextColourOn(white, themeText));
     grid->Add(field, 1, wxEXPAND | wxALL, 5);

@@ -1,5 +1,6 @@
 #include "gui/KeyboardPinDlg.h"
 
+#include "gui/DialogRole.h"
 #include "gui/FitToContent.h"
 #include "gui/PinEntryRule.h"
 
@@ -67,6 +68,7 @@ KeyboardPinDlg::KeyboardPinDlg(wxWindow* parent, wxWindowID id, const wxString& 
     SetSizer(dialogSizer);
     Layout();
     KeepContentInside(*this, Resizing::ByHolder);
+    AnnounceAsDialog(*this);
     Centre(wxBOTH);
 
     for (const EventConnection& c : EventConnections())

@@ -1,6 +1,7 @@
 #include "gui/MyReaderSelectionDlg.h"
 
 #include "gui/AccessibleNames.h"
+#include "gui/DialogRole.h"
 #include "gui/FitToContent.h"
 #include "gui/KeyboardStops.h"
 #include "gui/images/Images.h"
@@ -38,6 +39,7 @@ MyReaderSelectionDlg::MyReaderSelectionDlg(wxWindow* parent, const wxString& cur
     SetSizeHints(kFixedSize, kFixedSize);
     Layout();
     KeepContentInside(*this, Resizing::Fixed);
+    AnnounceAsDialog(*this);
     NameControlsForAssistiveTechnologies(*this);
     LeaveDecorationOutOfTabOrder(*this);
 }

@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include "gui/DialogRole.h"
 #include "gui/FitToContent.h"
 #include "gui/images/Images.h"
 
@@ -32,6 +33,7 @@ PinPadDlg::PinPadDlg(wxWindow* parent, wxWindowID id, const wxString& title, con
     SetSizer(dialogSizer);
     Layout();
     KeepContentInside(*this, Resizing::ByHolder);
+    AnnounceAsDialog(*this);
     Centre(wxBOTH);
 
     // Connect Events

@@ -63,6 +63,9 @@ check_dialog() { # title keys-to-open... -- expected lines...
     fi
     dialog=$(wait_window "$APP" "^$title\$") || { fail "[$title] did not open"; return 1; }
     tree=$("$ATSPI_TREE" "$PROGRAM" --until "$1")
+    # Read as a dialog, not as another main window.
+    "$ATSPI_TREE" "$PROGRAM" --until "dialog [$title]" >/dev/null ||
+        fail "[$title] is not announced as a dialog"
     lines=$(window_lines "$tree" "$title")
     for line in "$@"; do
         grep -qxF -- "$line" <<<"$lines" || fail "[$title] has no [$line]"

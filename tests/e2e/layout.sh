@@ -54,6 +54,8 @@ check_windows() { # home
         "$WINDOW_TOOL" select "$PROGRAM" "$MAIN_TITLE" "${dialog%%:*}"
         open_dialog "${dialog#*:}" || continue
         expect_layout "${dialog#*:}" "[${dialog#*:}]"
+        "$ATSPI_TREE" "$PROGRAM" --until "dialog [${dialog#*:}]" >/dev/null ||
+            fail "[${dialog#*:}] is not announced as a dialog"
         shot "layout-$CASE-${dialog#*:}"
         "$WINDOW_TOOL" press "$PROGRAM" "${dialog#*:}" Cancel || fail "no Cancel in [${dialog#*:}]"
         "$WINDOW_TOOL" gone "$PROGRAM" "${dialog#*:}" || fail "Cancel did not close [${dialog#*:}]"
