@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Nothing the holder reads or uses is cut away or drawn over another thing, where the window
-# has less room than on a plain X11 display: with large text (GDK_DPI_SCALE=2), and on
-# Wayland, where GTK draws the title bar inside the window. The main window after connecting,
+# has less room than on a plain X11 display: with large text (GDK_DPI_SCALE=2), in English
+# and in the longer words of Latvian, and on Wayland, where GTK draws the title bar inside the
+# window. The main window after connecting,
 # on each certificate page, and each keyboard PIN dialog are read through the accessibility
 # bus: each label, field, button and tab must lie inside its window and clear of the others.
 # Everything is done through the bus as well (on Wayland no X keyboard or pointer reaches the
@@ -14,11 +15,24 @@ PROGRAM=$(basename "$KELVANE")
 WINDOW_TOOL="$(cd "$(dirname "$0")" && pwd)/atspi_window.py"
 MAIN_TITLE="Orvanta Kelvane"
 
+# The words the checks look for, in the language of the case.
+if [ "$CASE" == large_text_latvian ]; then
+    LANGUAGE_CODE=lv_LV.UTF-8 CONNECT="Pieslēgties karšu lasītājam" CANCEL=Atcelt
+    PAGES=("Autentifikācijas sertifikāts" "Paraksta sertifikāts" "Šifrēšanas sertifikāts")
+    DIALOGS=("${PAGES[0]}:Mainīt PIN1" "${PAGES[0]}:Atbloķēt PIN1" "${PAGES[1]}:Mainīt PIN2"
+        "${PAGES[1]}:Atbloķēt PIN2")
+else
+    LANGUAGE_CODE=en_US.UTF-8 CONNECT="Connect to a card reader" CANCEL=Cancel
+    PAGES=("Authentication Certificate" "Signature Certificate" "Ciphering Certificate")
+    DIALOGS=("${PAGES[0]}:Change PIN1" "${PAGES[0]}:Unblock PIN1" "${PAGES[1]}:Change PIN2"
+        "${PAGES[1]}:Unblock PIN2")
+fi
+
 # Starts the program with the environment assignments given; APP is its process.
 start_program() { # home [env assignments...]
     local home=$1
     shift
-    env HOME="$home" LANG=en_US.UTF-8 "$@" "$KELVANE" >/dev/null 2>&1 &
+    env HOME="$home" LANG="$LANGUAGE_CODE" "$@" "$KELVANE" >/dev/null 2>&1 &
     APP=$!
     trap 'kill "$APP" 2>/dev/null; stop_weston; kill "$BUS_LAUNCHER" 2>/dev/null; remove_homes' EXIT
 }
@@ -41,23 +55,22 @@ shot() { # name
 # Connects with the Welcome page's button and checks the main window on each certificate
 # page and each keyboard PIN dialog, opened with its button and closed with Cancel.
 check_windows() { # home
-    "$WINDOW_TOOL" press "$PROGRAM" "$MAIN_TITLE" "Connect to a card reader" ||
+    "$WINDOW_TOOL" press "$PROGRAM" "$MAIN_TITLE" "$CONNECT" ||
         fail "the Connect button could not be pressed"
     wait_log_count "$1" "Parsing OK" 2 || { fail "the card was not read"; return 1; }
-    for page in "Authentication Certificate" "Signature Certificate" "Ciphering Certificate"; do
+    for page in "${PAGES[@]}"; do
         "$WINDOW_TOOL" select "$PROGRAM" "$MAIN_TITLE" "$page" || fail "no page [$page]"
         expect_layout "$MAIN_TITLE" "the main window on [$page]"
     done
     shot "layout-$CASE-main"
-    for dialog in "Authentication Certificate:Change PIN1" "Authentication Certificate:Unblock PIN1" \
-        "Signature Certificate:Change PIN2" "Signature Certificate:Unblock PIN2"; do
+    for dialog in "${DIALOGS[@]}"; do
         "$WINDOW_TOOL" select "$PROGRAM" "$MAIN_TITLE" "${dialog%%:*}"
         open_dialog "${dialog#*:}" || continue
         expect_layout "${dialog#*:}" "[${dialog#*:}]"
         "$ATSPI_TREE" "$PROGRAM" --until "dialog [${dialog#*:}]" >/dev/null ||
             fail "[${dialog#*:}] is not announced as a dialog"
         shot "layout-$CASE-${dialog#*:}"
-        "$WINDOW_TOOL" press "$PROGRAM" "${dialog#*:}" Cancel || fail "no Cancel in [${dialog#*:}]"
+        "$WINDOW_TOOL" press "$PROGRAM" "${dialog#*:}" "$CANCEL" || fail "no Cancel in [${dialog#*:}]"
         "$WINDOW_TOOL" gone "$PROGRAM" "${dialog#*:}" || fail "Cancel did not close [${dialog#*:}]"
     done
 }
@@ -84,7 +97,7 @@ start_weston() {
 }
 
 case "$CASE" in
-large_text)
+large_text | large_text_latvian)
     new_home home
     start_program "$home" GDK_DPI_SCALE=2
     check_windows "$home"
