@@ -160,7 +160,7 @@ void MyApp::CreateMainWindow(const wxPoint& position)
 
     auto* frame = new MyKelvaneFrame(m_module);
     frame->Move(position);
-    frame->SetIcon(GetAppIcon());
+    frame->SetIcons(GetAppIcons());
     frame->DecorateWelcomeButtons();
     NameControlsForAssistiveTechnologies(*frame);
     LeaveDecorationOutOfTabOrder(*frame);

@@ -28,7 +28,7 @@ KelvaneAboutDlg::KelvaneAboutDlg(wxWindow* parent, wxWindowID id, const wxString
     auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
 
     auto* titleRow = new wxBoxSizer(wxHORIZONTAL);
-    m_bitmapEmblem = new wxStaticBitmap(this, wxID_ANY, GetAboutEmblemBitmap(), wxDefaultPosition,
+    m_bitmapEmblem = new wxStaticBitmap(this, wxID_ANY, GetAboutEmblemBundle(), wxDefaultPosition,
                                         wxDefaultSize, 0, "staticBitmap");
     titleRow->Add(m_bitmapEmblem, 0, wxALL, 5);
     // The version comes from the build (the project's version), like the package's.
@@ -59,7 +59,7 @@ KelvaneAboutDlg::KelvaneAboutDlg(wxWindow* parent, wxWindowID id, const wxString
     m_paneDevelopers->Collapse(true);
     wxWindow* pane = m_paneDevelopers->GetPane();
     auto* paneSizer = new wxBoxSizer(wxVERTICAL);
-    paneSizer->Add(new wxStaticBitmap(pane, wxID_ANY, GetAboutLogoBitmap()), 1, wxEXPAND | wxALL,
+    paneSizer->Add(new wxStaticBitmap(pane, wxID_ANY, GetAboutLogoBundle()), 1, wxEXPAND | wxALL,
                    2);
     // GTK 3 gives the pane's contents only what the pane was created with, one pixel, unless
     // the pane is told what its sizer needs.

@@ -9,8 +9,8 @@ void PrepareKeyboardPinEntry(const KeyboardPinFields& fields, wxButton& ok, wxBu
 {
     ok.Disable();
     ok.SetDefault();
-    ok.SetBitmap(GetOkButtonBitmap(), wxLEFT);
-    cancel.SetBitmap(GetCancelButtonBitmap(), wxLEFT);
+    ok.SetBitmap(GetOkButtonBundle(), wxLEFT);
+    cancel.SetBitmap(GetCancelButtonBundle(), wxLEFT);
     for (wxTextCtrl* field : {&fields.first, &fields.newPin, &fields.confirmation})
         field->SetValidator(DigitsOnlyValidator());
     fields.first.SetFocus();

@@ -27,7 +27,7 @@ void MyKelvaneFrame::ChoosePreferredReader()
     }
 
     MyReaderSelectionDlg dialog(this, m_preferredReader, readerNames);
-    dialog.SetIcon(GetIcon());
+    dialog.SetIcons(GetIcons());
     if (dialog.ShowModal() != wxID_OK)
         return;
 

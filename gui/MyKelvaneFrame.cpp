@@ -28,7 +28,7 @@ MyKelvaneFrame::MyKelvaneFrame(Pkcs11Module& module)
 
     long languageCode = 0;
     if (m_config->Read("Languages/Selected", &languageCode) && languageCode == language::kLatvian) {
-        m_bitmapWelcome->SetBitmap(GetWelcomeBannerLatvianBitmap());
+        m_bitmapWelcome->SetBitmap(GetWelcomeBannerLatvianBundle());
         m_panelWelcome->Layout();
         m_panelWelcome->GetSizer()->Fit(m_panelWelcome);
         Layout();
@@ -41,7 +41,7 @@ MyKelvaneFrame::MyKelvaneFrame(Pkcs11Module& module)
 void MyKelvaneFrame::DecorateWelcomeButtons()
 {
     for (wxButton* button : {m_buttonConnect, m_buttonHelp}) {
-        button->SetBitmap(GetWelcomeButtonBitmap(), wxLEFT);
+        button->SetBitmap(GetWelcomeButtonBundle(), wxLEFT);
         button->SetCursor(wxCursor(wxCURSOR_HAND));
     }
     // The labels are set again after the picture, which replaces what GTK shows.

@@ -33,8 +33,8 @@ MyReaderSelectionDlg::MyReaderSelectionDlg(wxWindow* parent, const wxString& cur
 
     // Return confirms the choice in the list, as OK does.
     m_buttonOk->SetDefault();
-    m_buttonOk->SetBitmap(GetOkButtonBitmap(), wxLEFT);
-    m_buttonCancel->SetBitmap(GetCancelButtonBitmap(), wxLEFT);
+    m_buttonOk->SetBitmap(GetOkButtonBundle(), wxLEFT);
+    m_buttonCancel->SetBitmap(GetCancelButtonBundle(), wxLEFT);
 
     SetSizeHints(kFixedSize, kFixedSize);
     Layout();

@@ -15,7 +15,7 @@ PinPadDlg::PinPadDlg(wxWindow* parent, wxWindowID id, const wxString& title, con
     auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
     auto* promptSizer = new wxBoxSizer(wxHORIZONTAL);
 
-    m_bitmapPinPad = new wxStaticBitmap(this, wxID_ANY, GetPinPadBitmap());
+    m_bitmapPinPad = new wxStaticBitmap(this, wxID_ANY, GetPinPadBundle());
     promptSizer->Add(m_bitmapPinPad, 0, wxALL, 5);
 
     m_labelPrompt = new wxStaticText(this, wxID_ANY, prompt);
