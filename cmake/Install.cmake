@@ -25,11 +25,19 @@ install(FILES "${command_link}" DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(desktop_dir "${CMAKE_SOURCE_DIR}/desktop")
 install(FILES "${desktop_dir}/kelvane.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         RENAME "${KELVANE_APP_ID}.desktop")
+# The icon at each of the theme's sizes, each also drawn at twice the size for screens of
+# twice the density (the theme's NxN@2 folders), and the drawing itself as the scalable icon.
 foreach(size 16 22 24 32 48 64 128 256)
     install(FILES "${desktop_dir}/icons/kelvane-${size}.png"
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME "${KELVANE_APP_ID}.png")
+    install(FILES "${desktop_dir}/icons/kelvane-${size}@2.png"
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}@2/apps
+            RENAME "${KELVANE_APP_ID}.png")
 endforeach()
+install(FILES "${desktop_dir}/icons/kelvane.svg"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME "${KELVANE_APP_ID}.svg")
 configure_file("${desktop_dir}/kelvane.metainfo.xml.in"
                "${CMAKE_BINARY_DIR}/desktop/${KELVANE_APP_ID}.metainfo.xml" @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/desktop/${KELVANE_APP_ID}.metainfo.xml"

@@ -28,7 +28,9 @@ expected_layout() {
         echo "f share/applications/$APP_ID.desktop"
         for size in 16 22 24 32 48 64 128 256; do
             echo "f share/icons/hicolor/${size}x$size/apps/$APP_ID.png"
+            echo "f share/icons/hicolor/${size}x$size@2/apps/$APP_ID.png"
         done
+        echo "f share/icons/hicolor/scalable/apps/$APP_ID.svg"
         echo "f share/metainfo/$APP_ID.metainfo.xml"
     } | sort
 }
@@ -50,12 +52,16 @@ check_desktop_files() { # prefix
     local released
     released=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$1/share/metainfo/$APP_ID.metainfo.xml")
     expect_eq "$KELVANE_VERSION" "$released" "the metainfo's release"
-    local size
-    for size in 16 48 256; do
-        expect_eq "${size} x ${size}" \
-            "$(file -b "$1/share/icons/hicolor/${size}x$size/apps/$APP_ID.png" | sed -n 's/^PNG image data, \([0-9]* x [0-9]*\),.*/\1/p')" \
-            "the size of the ${size}x$size icon"
+    local folder pixels
+    # An NxN@2 folder holds the icon at twice N, for screens of twice the density.
+    for folder in 16x16:16 48x48:48 256x256:256 16x16@2:32 48x48@2:96 256x256@2:512; do
+        pixels=${folder#*:}
+        folder=${folder%:*}
+        expect_eq "$pixels x $pixels" \
+            "$(file -b "$1/share/icons/hicolor/$folder/apps/$APP_ID.png" | sed -n 's/^PNG image data, \([0-9]* x [0-9]*\),.*/\1/p')" \
+            "the size of the $folder icon"
     done
+    grep -q '<svg' "$1/share/icons/hicolor/scalable/apps/$APP_ID.svg" || fail "the scalable icon is no drawing"
 }
 
 # Starts the command on a Latvian system in a fresh home; sets APP and WINDOW.
