@@ -16,8 +16,10 @@
 
 namespace {
 
-// The fifteen pictures and the window icon.
-constexpr int kEmbeddedPictures = 16;
+// The fifteen pictures and the window icon at its two sizes (the larger is the About emblem's
+// double-size rendering). The other double-size renderings are decoded only on a screen that
+// asks for them, which the benchmark's display does not.
+constexpr int kEmbeddedPictures = 17;
 
 // Every window that shows a picture, built and destroyed; the pinpad dialogs by their
 // layout alone, as the full ones start talking to the reader at once.
