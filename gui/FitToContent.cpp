@@ -1,14 +1,13 @@
 #include "gui/FitToContent.h"
 
-#include <algorithm>
-
 #include <wx/sizer.h>
 
 namespace {
 
-// Grows the window by what its client area lacks; false when nothing lacks, or when the
-// smallest size already asks for that growth and the display refused it (a window larger
-// than the screen), so that size events do not chase a size they cannot get.
+// Raises the window's smallest size to its decoration and what its sizer needs, and grows
+// the window to it; false when nothing lacks, or when the smallest size already asks for it
+// and the display refused (a window larger than the screen), so that size events do not chase
+// a size they cannot get.
 bool GrowToContent(wxTopLevelWindow& window, Resizing resizing)
 {
     wxSizer* sizer = window.GetSizer();
@@ -16,15 +15,15 @@ bool GrowToContent(wxTopLevelWindow& window, Resizing resizing)
         return false;
     const wxSize needed = sizer->GetMinSize();
     const wxSize client = window.GetClientSize();
-    const wxSize lacking(std::max(0, needed.x - client.x), std::max(0, needed.y - client.y));
-    if (lacking.x == 0 && lacking.y == 0)
+    if (client.x >= needed.x && client.y >= needed.y)
         return false;
 
-    wxSize size = window.GetSize();
-    size.IncBy(lacking);
+    // The decoration is known for sure only once the window is on screen: GTK draws its own
+    // title bar inside the window on Wayland.
+    const wxSize decoration = window.GetSize() - client;
     const wxSize oldMinimum = window.GetMinSize();
     wxSize minimum = oldMinimum;
-    minimum.IncTo(size);
+    minimum.IncTo(decoration + needed);
     if (minimum == oldMinimum)
         return false;
     wxSize maximum = window.GetMaxSize();
@@ -33,6 +32,8 @@ bool GrowToContent(wxTopLevelWindow& window, Resizing resizing)
     else if (maximum != wxDefaultSize)
         maximum.IncTo(minimum);
     window.SetSizeHints(minimum, maximum);
+    wxSize size = window.GetSize();
+    size.IncTo(minimum);
     window.SetSize(size);
     window.Layout();
     return true;
