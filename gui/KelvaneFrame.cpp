@@ -4,6 +4,8 @@
 
 #include <wx/settings.h>
 
+#include <gtk/gtk.h>
+
 #include "gui/ReadableColours.h"
 #include "gui/images/Images.h"
 
@@ -36,6 +38,20 @@ wxStaticText* AddHeading(wxWindow* page, wxSizer* sizer, const wxString& text)
         heading->SetForegroundColour(TextColourOn(band, themeText));
     sizer->Add(heading, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     return heading;
+}
+
+// GTK scrolls a tab row too narrow for its tabs and hides the last ones. The width of all the
+// tabs side by side, with the room the theme puts around each, is what GTK asks for while the
+// row cannot scroll.
+int TabRowWidth(wxNotebook& notebook)
+{
+    GtkNotebook* tabs = GTK_NOTEBOOK(notebook.GetHandle());
+    const gboolean scrollable = gtk_notebook_get_scrollable(tabs);
+    gtk_notebook_set_scrollable(tabs, FALSE);
+    int width = 0;
+    gtk_widget_get_preferred_width(GTK_WIDGET(tabs), &width, nullptr);
+    gtk_notebook_set_scrollable(tabs, scrollable);
+    return width;
 }
 
 wxFlexGridSizer* MakeFieldGrid(int rows)
@@ -163,15 +179,7 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
                           m_buttonCipherUnblockPin});
     m_notebookCertificates->AddPage(m_panelCipher, _("Ciphering Certificate"), false);
 
-    // GTK scrolls a tab row too narrow for its tabs and hides the last ones; the notebook
-    // asks for the width of all its tabs, each with the room a theme puts around its text.
-    constexpr int kTabPadding = 40;
-    int tabsWidth = 0;
-    for (size_t page = 0; page < m_notebookCertificates->GetPageCount(); ++page)
-        tabsWidth +=
-            m_notebookCertificates->GetTextExtent(m_notebookCertificates->GetPageText(page)).x +
-            kTabPadding;
-    m_notebookCertificates->SetMinSize(wxSize(tabsWidth, -1));
+    m_notebookCertificates->SetMinSize(wxSize(TabRowWidth(*m_notebookCertificates), -1));
     certificatesSizer->Add(m_notebookCertificates, 1, wxEXPAND | wxALL, 0);
     m_panelCertificates->SetSizer(certificatesSizer);
     m_panelCertificates->Layout();
