@@ -2,15 +2,17 @@
 # Nothing the holder reads or uses is cut away or drawn over another thing, where the window
 # has less room than on a plain X11 display: with large text (GDK_DPI_SCALE=2), in English
 # and in the longer words of Latvian, and on Wayland, where GTK draws the title bar inside the
-# window. The main window after connecting,
-# on each certificate page, and each keyboard PIN dialog are read through the accessibility
-# bus: each label, field, button and tab must lie inside its window and clear of the others.
+# window. The main window after connecting, on each certificate page, and each keyboard PIN
+# dialog are read through the accessibility bus: each label, field, button and tab must lie
+# inside its window and clear of the others, and each dialog is announced as a dialog.
 # Everything is done through the bus as well (on Wayland no X keyboard or pointer reaches the
 # program); on Wayland a PIN change is also carried through to its end.
 source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
 
 start_accessibility_bus
+APP='' WESTON=''
+trap 'kill $APP $WESTON "$BUS_LAUNCHER" 2>/dev/null; remove_homes' EXIT
 PROGRAM=$(basename "$KELVANE")
 WINDOW_TOOL="$(cd "$(dirname "$0")" && pwd)/atspi_window.py"
 MAIN_TITLE="Orvanta Kelvane"
@@ -34,12 +36,6 @@ start_program() { # home [env assignments...]
     shift
     env HOME="$home" LANG="$LANGUAGE_CODE" "$@" "$KELVANE" >/dev/null 2>&1 &
     APP=$!
-    trap 'kill "$APP" 2>/dev/null; stop_weston; kill "$BUS_LAUNCHER" 2>/dev/null; remove_homes' EXIT
-}
-
-WESTON=
-stop_weston() {
-    [ -z "$WESTON" ] || kill "$WESTON" 2>/dev/null || true
 }
 
 # Checks the window's layout; the tool's report goes to the output when it fails.
