@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under a dark theme (Adwaita:dark) the colours that the program forces still read: the text
-# of each certificate field, on its white, and the Welcome page's two red buttons, on the
-# window's colour, stand out by WCAG's 4.5:1 at least. The boxes come from the accessibility
+# of each certificate field, on its white, the Welcome page's two red buttons, on the
+# window's colour, and the page's labels with the headings on their band, stand out by WCAG's
+# 4.5:1 at least. The boxes come from the accessibility
 # bus, the colours from a screenshot of the display.
 source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
@@ -35,7 +36,7 @@ dark)
     wait_log_count "$home" "Parsing OK" 2 || fail "the card was not read"
     "$ATSPI_TREE" "$PROGRAM" --until "text [First Name] = Dārta" >/dev/null ||
         fail "the fields stay empty"
-    expect_contrast fields text
+    expect_contrast fields text label
     ;;
 *)
     fail "unknown case $CASE"
