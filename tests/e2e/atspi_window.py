@@ -195,12 +195,12 @@ def main(arguments):
 
     if command == "layout":
         # The first look may meet a window still being laid out; a wrong layout is looked at
-        # again a few times before it counts.
+        # twice more before it counts.
         result = retry(lambda: layout(window), tries=20)
-        for _ in range(10):
+        for _ in range(2):
             if result and not result[1]:
                 break
-            time.sleep(0.2)
+            time.sleep(0.5)
             result = retry(lambda: layout(window), tries=20)
         if result is None:
             return 1

@@ -38,10 +38,11 @@ start_program() { # home [env assignments...]
     APP=$!
 }
 
-# Checks the window's layout; the tool's report goes to the output when it fails.
+# Checks the window's layout; the tool's report goes to the output when it fails. REPORT
+# keeps the report, whose first line is the window's.
 expect_layout() { # title what
-    local report
-    report=$("$WINDOW_TOOL" layout "$PROGRAM" "$1" 2>&1) || fail "$2: $(grep -E '^(outside|overlap|not shown|squeezed|no window)' <<<"$report")"
+    REPORT=$("$WINDOW_TOOL" layout "$PROGRAM" "$1" 2>&1) ||
+        fail "$2: $(grep -E '^(outside|overlap|not shown|squeezed|no window)' <<<"$REPORT")"
 }
 
 shot() { # name
@@ -60,11 +61,11 @@ check_windows() { # home
     done
     shot "layout-$CASE-main"
     for dialog in "${DIALOGS[@]}"; do
-        "$WINDOW_TOOL" select "$PROGRAM" "$MAIN_TITLE" "${dialog%%:*}"
+        "$WINDOW_TOOL" select "$PROGRAM" "$MAIN_TITLE" "${dialog%%:*}" || fail "no page [${dialog%%:*}]"
         open_dialog "${dialog#*:}" || continue
         expect_layout "${dialog#*:}" "[${dialog#*:}]"
-        "$ATSPI_TREE" "$PROGRAM" --until "dialog [${dialog#*:}]" >/dev/null ||
-            fail "[${dialog#*:}] is not announced as a dialog"
+        [[ "$REPORT" == "dialog [${dialog#*:}] "* ]] ||
+            fail "[${dialog#*:}] is announced as: ${REPORT%%\[*}"
         shot "layout-$CASE-${dialog#*:}"
         "$WINDOW_TOOL" press "$PROGRAM" "${dialog#*:}" "$CANCEL" || fail "no Cancel in [${dialog#*:}]"
         "$WINDOW_TOOL" gone "$PROGRAM" "${dialog#*:}" || fail "Cancel did not close [${dialog#*:}]"
@@ -76,6 +77,24 @@ open_dialog() { # title
     "$WINDOW_TOOL" press "$PROGRAM" "$MAIN_TITLE" "$1" || { fail "no button [$1]"; return 1; }
     "$WINDOW_TOOL" boxes "$PROGRAM" "$1" "push button" >/dev/null ||
         { fail "[$1] did not open"; return 1; }
+}
+
+# Fills the open Change PIN1 dialog, presses OK and answers the box; stops at the first step
+# that cannot be done.
+change_pin1_through_the_bus() { # home
+    local dialog="Change PIN1" field value
+    for field in "Current PIN1:1234" "New PIN1:4321" "Confirm New PIN1:4321"; do
+        value=${field##*:}
+        field=${field%:*}
+        "$WINDOW_TOOL" type "$PROGRAM" "$dialog" "$field" "$value" ||
+            { fail "no field [$field] to fill"; return 1; }
+    done
+    "$WINDOW_TOOL" press "$PROGRAM" "$dialog" OK || { fail "OK could not be pressed"; return 1; }
+    "$WINDOW_TOOL" boxes "$PROGRAM" Information label | grep -q "PIN1 has been changed" ||
+        { fail "no box says that PIN1 was changed"; return 1; }
+    shot "layout-wayland-pin-changed"
+    "$WINDOW_TOOL" press "$PROGRAM" Information OK || fail "the box has no OK"
+    wait_log_line "$1" "PIN1 has been changed successfully" || fail "PIN1 was not changed"
 }
 
 # Debian's weston as a nested compositor in a window of the test display, on a socket and a
@@ -106,17 +125,10 @@ wayland)
 
     # A PIN change carried through to its end, with no keyboard: the fields are filled and
     # OK and the box's button pressed through the accessibility bus.
-    "$WINDOW_TOOL" select "$PROGRAM" "$MAIN_TITLE" "Authentication Certificate"
+    "$WINDOW_TOOL" select "$PROGRAM" "$MAIN_TITLE" "Authentication Certificate" ||
+        fail "no page [Authentication Certificate]"
     if open_dialog "Change PIN1"; then
-        "$WINDOW_TOOL" type "$PROGRAM" "Change PIN1" "Current PIN1" 1234 || fail "no Current PIN1"
-        "$WINDOW_TOOL" type "$PROGRAM" "Change PIN1" "New PIN1" 4321 || fail "no New PIN1"
-        "$WINDOW_TOOL" type "$PROGRAM" "Change PIN1" "Confirm New PIN1" 4321 || fail "no Confirm New PIN1"
-        "$WINDOW_TOOL" press "$PROGRAM" "Change PIN1" OK || fail "OK could not be pressed"
-        "$WINDOW_TOOL" boxes "$PROGRAM" Information label | grep -q "PIN1 has been changed" ||
-            fail "no box says that PIN1 was changed"
-        shot "layout-wayland-pin-changed"
-        "$WINDOW_TOOL" press "$PROGRAM" Information OK || fail "the box has no OK"
-        wait_log_line "$home" "PIN1 has been changed successfully" || fail "PIN1 was not changed"
+        change_pin1_through_the_bus "$home" || true
     fi
     ;;
 *)
