@@ -31,9 +31,10 @@ class _CryptoAlias(importlib.abc.MetaPathFinder, importlib.abc.Loader):
             return None
         return importlib.util.spec_from_loader(fullname, self)
 
-    def create_module(self, spec):
-        # The very module object of Cryptodome, so both names share one copy.
-        return importlib.import_module("Cryptodome" + spec.name[len("Crypto"):])
+    def create_module(self, wanted):
+        # The very module object of Cryptodome, so both names share one copy. `wanted` is
+        # what the import system asks for (its ModuleSpec); only its name matters here.
+        return importlib.import_module("Cryptodome" + wanted.name[len("Crypto"):])
 
     def exec_module(self, module):
         pass
