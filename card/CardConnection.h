@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <p11-kit/pkcs11.h>
 
 #include "card/CardApplications.h"
@@ -12,4 +14,8 @@ struct CardConnection
 {
     CK_SLOT_ID cardSlot;
     CardApplications applications;
+    // The flags of the PIN1 and PIN2 applications' tokens as card reading found them (the
+    // state of each PIN and of the PUK); nullopt where reading did not ask that token.
+    std::optional<CK_FLAGS> pin1TokenFlags;
+    std::optional<CK_FLAGS> pin2TokenFlags;
 };

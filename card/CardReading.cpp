@@ -61,7 +61,14 @@ std::optional<CardConnection> ReadCard(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID s
     wxLogMessage("Token Label = %s", label);
 
     // The PIN operations act on the same slots once the card is connected.
-    const CardConnection card{slot, LocateCardApplications(module, slot, readerName, label)};
+    CardConnection card{slot, LocateCardApplications(module, slot, readerName, label), std::nullopt,
+                        std::nullopt};
+    // The token just asked is one of the two applications; the other one's state comes with
+    // its label below.
+    if (card.applications.pin1Slot == slot)
+        card.pin1TokenFlags = tokenInfo.flags;
+    if (card.applications.pin2Slot == slot)
+        card.pin2TokenFlags = tokenInfo.flags;
     if (!card.applications.Separate())
         wxLogMessage("The token is alone on its reader: all of its certificates are read as the "
                      "card's one application");
@@ -82,16 +89,15 @@ std::optional<CardConnection> ReadCard(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID s
             wxTRANSLATE("No Authentication or Ciphering certificate found on the card"),
             "Parsing %d certificates found on authentication/ciphering slot.");
     }
-    const std::optional<CardConnection> connected =
-        shown ? std::optional<CardConnection>(card) : std::nullopt;
-
     if (!card.applications.Separate())
-        return connected;
+        return shown ? std::optional<CardConnection>(card) : std::nullopt;
 
     wxLogMessage("Looking for Signature certificate");
     CK_TOKEN_INFO signatureTokenInfo{};
-    if (module->C_GetTokenInfo(card.applications.pin2Slot, &signatureTokenInfo) == CKR_OK)
+    if (module->C_GetTokenInfo(card.applications.pin2Slot, &signatureTokenInfo) == CKR_OK) {
         wxLogMessage("Token Label = %s", TokenLabel(signatureTokenInfo));
+        card.pin2TokenFlags = signatureTokenInfo.flags;
+    }
 
     Pkcs11Session session(module);
     rv = session.Open(card.applications.pin2Slot);
@@ -101,11 +107,11 @@ std::optional<CardConnection> ReadCard(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID s
                              GetReturnValueName(rv)));
         wxLogMessage("Error \"%s\" occured while opening a session on signature slot",
                      GetReturnValueName(rv));
-        return connected;
+        return shown ? std::optional<CardConnection>(card) : std::nullopt;
     }
     if (ReadApplicationCertificates(module, session.Handle(), report,
                                     wxTRANSLATE("No Signature certificate found on the card"),
                                     "Parsing %d certificates found on signature slot."))
-        return card;
-    return connected;
+        shown = true;
+    return shown ? std::optional<CardConnection>(card) : std::nullopt;
 }

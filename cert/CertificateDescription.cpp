@@ -11,6 +11,14 @@ wxString ValidityField(const ASN1_TIME* time)
     return wxString(ValidityText(time).value_or(std::wstring()));
 }
 
+std::optional<std::tm> UtcFields(const ASN1_TIME* time)
+{
+    std::tm fields{};
+    if (!ConvertAsn1Time(time, &fields))
+        return std::nullopt;
+    return fields;
+}
+
 } // namespace
 
 CertificateRecord DescribeHolderCertificate(const X509* certificate, CertificateKind kind)
@@ -27,5 +35,7 @@ CertificateRecord DescribeHolderCertificate(const X509* certificate, Certificate
     record.authorityName = GetNameEntryText(certificate, NID_commonName, true);
     record.validFrom = ValidityField(X509_get0_notBefore(certificate));
     record.validTo = ValidityField(X509_get0_notAfter(certificate));
+    record.notBefore = UtcFields(X509_get0_notBefore(certificate));
+    record.notAfter = UtcFields(X509_get0_notAfter(certificate));
     return record;
 }

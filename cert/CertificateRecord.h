@@ -1,6 +1,9 @@
 // What one holder certificate shows on its page, and the page it belongs to.
 #pragma once
 
+#include <ctime>
+#include <optional>
+
 #include <wx/buffer.h>
 #include <wx/string.h>
 
@@ -23,6 +26,10 @@ struct CertificateRecord
     // Display text of the not-before and not-after times; empty when the time is rejected.
     wxString validFrom;
     wxString validTo;
+    // The same times as UTC calendar fields, for judging how long the certificate lasts;
+    // nullopt when the time is rejected.
+    std::optional<std::tm> notBefore;
+    std::optional<std::tm> notAfter;
     // The certificate value exactly as read from the card; copies share the bytes.
     wxMemoryBuffer derBytes;
 };

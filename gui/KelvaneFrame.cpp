@@ -82,6 +82,17 @@ wxTextCtrl* AddField(wxWindow* page, wxFlexGridSizer* grid, const wxString& labe
     return field;
 }
 
+// A line of state on a certificate page, empty until a card is read. Made before the buttons,
+// so that it names none of the fields for screen readers.
+wxStaticText* AddStatusLine(wxWindow* page)
+{
+    auto* line = new wxStaticText(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  0, "staticText");
+    // The line's height is kept while it is empty, so the page does not move when it fills.
+    line->SetMinSize(wxSize(0, line->GetTextExtent("Ag").y));
+    return line;
+}
+
 wxButton* AddPageButton(wxWindow* page, wxSizer* row, const wxString& label)
 {
     auto* button = new wxButton(page, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
@@ -161,22 +172,22 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     BuildCertificatePage(_("Authentication Certificate"), _("Change PIN1"), _("Unblock PIN1"),
                          {m_panelAuth, m_textAuthFirstName, m_textAuthLastName,
                           m_textAuthPersonalNumber, m_textAuthAuthority, m_textAuthValidFrom,
-                          m_textAuthValidTo, m_buttonAuthExport, m_buttonAuthChangePin,
-                          m_buttonAuthUnblockPin});
+                          m_textAuthValidTo, m_labelAuthValidity, m_labelAuthPinState,
+                          m_buttonAuthExport, m_buttonAuthChangePin, m_buttonAuthUnblockPin});
     m_notebookCertificates->AddPage(m_panelAuth, _("Authentication Certificate"), true);
 
     BuildCertificatePage(_("Signature Certificate"), _("Change PIN2"), _("Unblock PIN2"),
                          {m_panelSign, m_textSignFirstName, m_textSignLastName,
                           m_textSignPersonalNumber, m_textSignAuthority, m_textSignValidFrom,
-                          m_textSignValidTo, m_buttonSignExport, m_buttonSignChangePin,
-                          m_buttonSignUnblockPin});
+                          m_textSignValidTo, m_labelSignValidity, m_labelSignPinState,
+                          m_buttonSignExport, m_buttonSignChangePin, m_buttonSignUnblockPin});
     m_notebookCertificates->AddPage(m_panelSign, _("Signature Certificate"), false);
 
     BuildCertificatePage(_("Ciphering Certificate"), _("Change PIN1"), _("Unblock PIN1"),
                          {m_panelCipher, m_textCipherFirstName, m_textCipherLastName,
                           m_textCipherPersonalNumber, m_textCipherAuthority, m_textCipherValidFrom,
-                          m_textCipherValidTo, m_buttonCipherExport, m_buttonCipherChangePin,
-                          m_buttonCipherUnblockPin});
+                          m_textCipherValidTo, m_labelCipherValidity, m_labelCipherPinState,
+                          m_buttonCipherExport, m_buttonCipherChangePin, m_buttonCipherUnblockPin});
     m_notebookCertificates->AddPage(m_panelCipher, _("Ciphering Certificate"), false);
 
     m_notebookCertificates->SetMinSize(wxSize(TabRowWidth(*m_notebookCertificates), -1));
@@ -238,6 +249,13 @@ void KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& c
     controls.validFrom = AddField(page, validityGrid, _("From :"));
     controls.validTo = AddField(page, validityGrid, _("To: "));
     pageSizer->Add(validityGrid, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    // Under the dates, in line with the fields; the certificate pages fill it.
+    controls.validity = AddStatusLine(page);
+    pageSizer->Add(controls.validity, 0, wxEXPAND | wxLEFT | wxRIGHT, 15);
+
+    // Above the PIN buttons, ending where they end.
+    controls.pinState = AddStatusLine(page);
+    pageSizer->Add(controls.pinState, 0, wxALIGN_RIGHT | wxTOP | wxRIGHT, 10);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     controls.exportButton = AddPageButton(page, buttonRow, _("Export Certificate"));
@@ -277,6 +295,8 @@ void KelvaneFrame::BuildMenuBar()
                 _("Display help for Orvanta Kelvane"), GetHelpContentsIconBundle());
     AddMenuItem(m_menuHelp, ID_MENU_LOGS, _("&Logs"), _("Display logs for Orvanta Kelvane"),
                 GetLogsIconBundle());
+    m_menuHelp->Append(ID_MENU_DIAGNOSTICS, _("&Diagnostics"),
+                       _("Show a report of the card and its middleware for a help desk"));
     AddMenuItem(m_menuHelp, wxID_ABOUT, _("&About"), _("About Orvanta Kelvane"),
                 GetAboutIconBundle());
     m_menuBar->Append(m_menuHelp, _("&Help"));
@@ -311,6 +331,7 @@ std::vector<KelvaneFrame::EventConnection> KelvaneFrame::EventConnections()
         {this, ID_MENU_HELP_CONTENTS, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuHelpContents)},
         {this, ID_MENU_LOGS, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuLogs)},
         {this, wxID_ABOUT, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuAbout)},
+        {this, ID_MENU_DIAGNOSTICS, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuDiagnostics)},
     };
     // clang-format on
 }

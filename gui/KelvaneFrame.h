@@ -24,6 +24,7 @@ enum KelvaneMenuId
     ID_MENU_LATVIAN = 1002,
     ID_MENU_HELP_CONTENTS = 1003,
     ID_MENU_LOGS = 1004,
+    ID_MENU_DIAGNOSTICS = 1005,
 };
 
 class KelvaneFrame : public wxFrame
@@ -53,6 +54,9 @@ protected:
     wxTextCtrl* m_textAuthAuthority;
     wxTextCtrl* m_textAuthValidFrom;
     wxTextCtrl* m_textAuthValidTo;
+    // How long the certificate lasts, and the state of the page's PIN.
+    wxStaticText* m_labelAuthValidity;
+    wxStaticText* m_labelAuthPinState;
     wxButton* m_buttonAuthExport;
     wxButton* m_buttonAuthChangePin;
     wxButton* m_buttonAuthUnblockPin;
@@ -64,6 +68,9 @@ protected:
     wxTextCtrl* m_textSignAuthority;
     wxTextCtrl* m_textSignValidFrom;
     wxTextCtrl* m_textSignValidTo;
+    // How long the certificate lasts, and the state of the page's PIN.
+    wxStaticText* m_labelSignValidity;
+    wxStaticText* m_labelSignPinState;
     wxButton* m_buttonSignExport;
     wxButton* m_buttonSignChangePin;
     wxButton* m_buttonSignUnblockPin;
@@ -75,6 +82,9 @@ protected:
     wxTextCtrl* m_textCipherAuthority;
     wxTextCtrl* m_textCipherValidFrom;
     wxTextCtrl* m_textCipherValidTo;
+    // How long the certificate lasts, and the state of the page's PIN.
+    wxStaticText* m_labelCipherValidity;
+    wxStaticText* m_labelCipherPinState;
     wxButton* m_buttonCipherExport;
     wxButton* m_buttonCipherChangePin;
     wxButton* m_buttonCipherUnblockPin;
@@ -103,6 +113,7 @@ protected:
     virtual void HandleMenuHelpContents(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuLogs(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuAbout(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleMenuDiagnostics(wxCommandEvent& event) { event.Skip(); }
 
 private:
     // The members that hold one certificate page's controls; the three pages share a layout.
@@ -115,6 +126,8 @@ private:
         wxTextCtrl*& authority;
         wxTextCtrl*& validFrom;
         wxTextCtrl*& validTo;
+        wxStaticText*& validity;
+        wxStaticText*& pinState;
         wxButton*& exportButton;
         wxButton*& changePinButton;
         wxButton*& unblockPinButton;

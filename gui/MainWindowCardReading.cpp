@@ -93,8 +93,12 @@ void MyKelvaneFrame::ProcessCardReading()
 
 void MyKelvaneFrame::ParseCardContent(CK_SLOT_ID slot)
 {
-    if (const std::optional<CardConnection> card = ReadCard(m_module.Functions(), slot, *this))
+    m_validityOfReading.clear();
+    if (const std::optional<CardConnection> card = ReadCard(m_module.Functions(), slot, *this)) {
         m_connection = card;
+        LogEndingCertificates();
+        ShowPinStates();
+    }
 }
 
 void MyKelvaneFrame::ReportError(const wxString& message)

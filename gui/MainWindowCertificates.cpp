@@ -4,9 +4,13 @@
 #include <iterator>
 #include <optional>
 
+#include <wx/log.h>
+
 #include "card/Pkcs11Module.h"
 #include "cert/CertificateParsing.h"
+#include "cert/ValidityClock.h"
 #include "gui/MyKelvaneFrame.h"
+#include "gui/StatusLine.h"
 
 bool MyKelvaneFrame::ParseCertificates(CK_SESSION_HANDLE session,
                                        const std::vector<CK_OBJECT_HANDLE>& certificateHandles)
@@ -20,6 +24,29 @@ void MyKelvaneFrame::ShowHolderCertificate(const CertificateRecord& record)
     m_notebookCertificates->Enable();
     ShowCertificate(record.kind, record.firstName, record.lastName, record.personalNumber,
                     record.authorityName, record.validFrom, record.validTo, record.derBytes);
+    ShowValidity(record);
+}
+
+void MyKelvaneFrame::ShowValidity(const CertificateRecord& record)
+{
+    const std::optional<CertificatePageControls> page = PageControls(record.kind);
+    if (!page)
+        return;
+    const std::optional<ValidityStatus> status =
+        JudgeValidity(record.notBefore, record.notAfter, ValidityNow());
+    if (!status) {
+        ShowStatusLine(*page->validity, wxEmptyString, false);
+        return;
+    }
+    ShowStatusLine(*page->validity, ValidityLine(*status), ValidityWarns(status->state));
+    m_validityOfReading.emplace_back(record.kind, *status);
+}
+
+void MyKelvaneFrame::LogEndingCertificates()
+{
+    for (const auto& [kind, status] : m_validityOfReading)
+        if (const std::optional<wxString> line = ValidityLogLine(kind, status))
+            wxLogMessage("%s", *line);
 }
 
 void MyKelvaneFrame::ShowCertificate(CertificateKind kind, const wxString& firstName,

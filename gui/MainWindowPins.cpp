@@ -3,13 +3,16 @@
 
 #include "card/Pkcs11Module.h"
 #include "gui/MyKelvaneFrame.h"
+#include "gui/StatusLine.h"
 #include "pin/PinOperations.h"
+#include "pin/PinState.h"
 
 void MyKelvaneFrame::HandleChangePin(bool isPin2)
 {
     if (!m_connection || !m_module.IsLoaded())
         return;
     RunPinChange(*this, m_module.Functions(), m_connection->cardSlot, PinSlot(isPin2), isPin2);
+    RefreshPinState(isPin2);
 }
 
 void MyKelvaneFrame::HandleUnblockPin(bool isPin2)
@@ -17,4 +20,39 @@ void MyKelvaneFrame::HandleUnblockPin(bool isPin2)
     if (!m_connection || !m_module.IsLoaded())
         return;
     RunPinUnblock(*this, m_module.Functions(), m_connection->cardSlot, PinSlot(isPin2), isPin2);
+    RefreshPinState(isPin2);
+}
+
+// Whatever the operation's outcome, a try may have been spent or given back: the PIN's token
+// is asked once more, so that no page shows a count from before the operation.
+void MyKelvaneFrame::RefreshPinState(bool isPin2)
+{
+    const CK_SLOT_ID slot = PinSlot(isPin2);
+    CK_TOKEN_INFO info{};
+    std::optional<CK_FLAGS> flags;
+    if (m_module.Functions()->C_GetTokenInfo(slot, &info) == CKR_OK)
+        flags = info.flags;
+    // A token alone on its reader holds both PINs' state.
+    if (m_connection->applications.pin1Slot == slot)
+        m_connection->pin1TokenFlags = flags;
+    if (m_connection->applications.pin2Slot == slot)
+        m_connection->pin2TokenFlags = flags;
+    ShowPinStates();
+}
+
+void MyKelvaneFrame::ShowPinStates()
+{
+    if (!m_connection)
+        return;
+    for (CertificateKind kind :
+         {CertificateKind::Authentication, CertificateKind::Signature, CertificateKind::Ciphering}) {
+        const CertificatePageControls page = *PageControls(kind);
+        // A page without a certificate stays empty, its PIN buttons disabled.
+        if (page.certificate->GetDataLen() == 0)
+            continue;
+        const std::optional<CK_FLAGS> flags =
+            page.isPin2 ? m_connection->pin2TokenFlags : m_connection->pin1TokenFlags;
+        ShowStatusLine(*page.pinState, PinStateLine(flags, page.isPin2 ? _("PIN2") : _("PIN1")),
+                       PinStateWarns(flags));
+    }
 }

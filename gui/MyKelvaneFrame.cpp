@@ -9,6 +9,7 @@
 #include "gui/AccessibleNames.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyKelvaneAboutDlg.h"
+#include "gui/StatusLine.h"
 #include "gui/images/Images.h"
 
 namespace {
@@ -70,6 +71,8 @@ void MyKelvaneFrame::ResetToNotConnected()
             field->ChangeValue(wxEmptyString);
         for (wxButton* button : page.buttons)
             button->Enable(false);
+        for (wxStaticText* line : {page.validity, page.pinState})
+            ShowStatusLine(*line, wxEmptyString, false);
         page.page->Enable(false);
     }
 
@@ -89,21 +92,30 @@ MyKelvaneFrame::PageControls(CertificateKind kind)
             {m_textAuthFirstName, m_textAuthLastName, m_textAuthPersonalNumber, m_textAuthAuthority,
              m_textAuthValidFrom, m_textAuthValidTo},
             {m_buttonAuthExport, m_buttonAuthChangePin, m_buttonAuthUnblockPin},
-            &m_authenticationCertificate};
+            &m_authenticationCertificate,
+            m_labelAuthValidity,
+            m_labelAuthPinState,
+            false};
     case CertificateKind::Signature:
         return CertificatePageControls{
             m_panelSign,
             {m_textSignFirstName, m_textSignLastName, m_textSignPersonalNumber, m_textSignAuthority,
              m_textSignValidFrom, m_textSignValidTo},
             {m_buttonSignExport, m_buttonSignChangePin, m_buttonSignUnblockPin},
-            &m_signatureCertificate};
+            &m_signatureCertificate,
+            m_labelSignValidity,
+            m_labelSignPinState,
+            true};
     case CertificateKind::Ciphering:
         return CertificatePageControls{
             m_panelCipher,
             {m_textCipherFirstName, m_textCipherLastName, m_textCipherPersonalNumber,
              m_textCipherAuthority, m_textCipherValidFrom, m_textCipherValidTo},
             {m_buttonCipherExport, m_buttonCipherChangePin, m_buttonCipherUnblockPin},
-            &m_cipheringCertificate};
+            &m_cipheringCertificate,
+            m_labelCipherValidity,
+            m_labelCipherPinState,
+            false};
     }
     return std::nullopt;
 }
@@ -239,4 +251,9 @@ void MyKelvaneFrame::HandleMenuLogs(wxCommandEvent&)
 void MyKelvaneFrame::HandleMenuAbout(wxCommandEvent&)
 {
     MyKelvaneAboutDlg(this).ShowModal();
+}
+
+void MyKelvaneFrame::HandleMenuDiagnostics(wxCommandEvent&)
+{
+    ShowDiagnostics();
 }

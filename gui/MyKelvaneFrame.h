@@ -13,6 +13,7 @@
 #include "card/CardConnection.h"
 #include "card/CardReadingReport.h"
 #include "cert/CertificateRecord.h"
+#include "cert/ValidityStatus.h"
 #include "gui/KelvaneFrame.h"
 
 class wxConfigBase;
@@ -76,6 +77,11 @@ private:
         // Export, change PIN, unblock PIN.
         std::array<wxButton*, 3> buttons;
         wxMemoryBuffer* certificate;
+        // How long the certificate lasts; the state of the page's PIN.
+        wxStaticText* validity;
+        wxStaticText* pinState;
+        // Whether the page's PIN is PIN2.
+        bool isPin2;
     };
     // The page of a certificate kind; nullopt for a value that names no kind.
     std::optional<CertificatePageControls> PageControls(CertificateKind kind);
@@ -120,7 +126,19 @@ private:
     void HandleMenuHelpContents(wxCommandEvent& event) override;
     void HandleMenuLogs(wxCommandEvent& event) override;
     void HandleMenuAbout(wxCommandEvent& event) override;
+    void HandleMenuDiagnostics(wxCommandEvent& event) override;
 
+    // The validity line of a certificate's page; kept for the log lines of the connect.
+    void ShowValidity(const CertificateRecord& record);
+    // After a connect: one log line for each certificate read that has expired or ends soon.
+    void LogEndingCertificates();
+    // The PIN lines of the pages, from the token flags the connection holds.
+    void ShowPinStates();
+    // Reads the token of the PIN's application once more, after a PIN operation, and shows
+    // what it says; a token that cannot tell leaves the lines empty rather than stale.
+    void RefreshPinState(bool isPin2);
+    // Help > Diagnostics: the report of the program, the module and the cards, in a dialog.
+    void ShowDiagnostics();
     // Formats a message into m_messageBuffer, cut to the buffer's size, and returns it.
     template <typename... Args>
     const wchar_t* FormatMessageText(const wxString& format, Args... args)
@@ -143,6 +161,8 @@ private:
     wxMemoryBuffer m_authenticationCertificate;
     wxMemoryBuffer m_signatureCertificate;
     wxMemoryBuffer m_cipheringCertificate;
+    // The certificates the card reading in progress has shown, with how long they last.
+    std::vector<std::pair<CertificateKind, ValidityStatus>> m_validityOfReading;
 
     friend class MainWindowTestAccess;
 };

@@ -9,5 +9,6 @@ cd "$root"
 mapfile -t sources < <(git ls-files 'app/*.cpp' 'app/*.h' 'card/*.cpp' 'card/*.h' 'cert/*.cpp' \
     'cert/*.h' 'pin/*.cpp' 'pin/*.h' 'gui/*.cpp' 'gui/*.h' | sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=wxTRANSLATE \
-    --keyword=wxGetTranslation --no-location --sort-output --omit-header \
+    --keyword=wxGetTranslation --keyword=wxPLURAL:1,2 --keyword=wxGETTEXT_IN_CONTEXT:1c,2 \
+    --no-location --sort-output --omit-header \
     -o "$output" "${sources[@]}"
