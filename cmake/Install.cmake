@@ -7,8 +7,18 @@ include(GNUInstallDirs)
 set(KELVANE_APP_ID "org.example.Kelvane")
 set(KELVANE_RELEASE_DATE "2026-12-16" CACHE STRING "Release date of this version, for the metainfo")
 set(KELVANE_PROGRAM_DIR "lib/kelvane")
+# Who answers for the package, in its control file and its changelog.
+set(KELVANE_MAINTAINER "The Kelvane developers <kelvane@example.org>")
 
 install(TARGETS kelvane RUNTIME DESTINATION ${KELVANE_PROGRAM_DIR})
+# A stripped install (the package's) also drops the compiler's notes, as Debian's own packages
+# do: they tell nothing at run time.
+install(CODE "
+if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KELVANE_PROGRAM_DIR}/kelvane\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+endif()")
 install(DIRECTORY ${KELVANE_BIN_DIR}/Languages ${KELVANE_BIN_DIR}/help
         DESTINATION ${KELVANE_PROGRAM_DIR})
 install(FILES ${KELVANE_BIN_DIR}/CHANGES.txt DESTINATION ${KELVANE_PROGRAM_DIR})
@@ -42,3 +52,52 @@ configure_file("${desktop_dir}/kelvane.metainfo.xml.in"
                "${CMAKE_BINARY_DIR}/desktop/${KELVANE_APP_ID}.metainfo.xml" @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/desktop/${KELVANE_APP_ID}.metainfo.xml"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# What a Debian system expects of every installed program: its copyright and version history
+# under share/doc, its manual page (in English, and in Latvian for a Latvian system) and the
+# lintian overrides that give the reasons for the program folder's layout. The version history
+# and the manual pages are compressed while building, with gzip -n, so that the same sources
+# give the same bytes whenever they are built.
+find_program(GZIP gzip REQUIRED)
+set(doc_build_dir "${CMAKE_BINARY_DIR}/docs")
+set(package_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/kelvane")
+
+set(compressed_docs)
+# kelvane_compressed_doc(<file in doc_build_dir>): <file>.gz beside it, made at build time.
+function(kelvane_compressed_doc file source)
+    add_custom_command(OUTPUT "${doc_build_dir}/${file}.gz"
+        COMMAND ${GZIP} -9nkf "${doc_build_dir}/${file}"
+        DEPENDS "${doc_build_dir}/${file}" "${source}"
+        COMMENT "Compressing ${file}")
+    set(compressed_docs ${compressed_docs} "${doc_build_dir}/${file}.gz" PARENT_SCOPE)
+endfunction()
+
+add_custom_command(OUTPUT "${doc_build_dir}/changelog"
+    COMMAND ${CMAKE_COMMAND} -DCHANGES=${CMAKE_SOURCE_DIR}/data/CHANGES.txt
+            -DOUTPUT=${doc_build_dir}/changelog -DVERSION=${PROJECT_VERSION}
+            -DDATE=${KELVANE_RELEASE_DATE} -DMAINTAINER=${KELVANE_MAINTAINER}
+            -P ${CMAKE_SOURCE_DIR}/cmake/DebianChangelog.cmake
+    DEPENDS "${CMAKE_SOURCE_DIR}/data/CHANGES.txt" "${CMAKE_SOURCE_DIR}/cmake/DebianChangelog.cmake"
+    VERBATIM)
+kelvane_compressed_doc(changelog "${CMAKE_SOURCE_DIR}/data/CHANGES.txt")
+foreach(language en lv)
+    if(language STREQUAL "en")
+        set(page_source "${CMAKE_SOURCE_DIR}/docs/man/kelvane.1.in")
+        set(page_dir "man1")
+    else()
+        set(page_source "${CMAKE_SOURCE_DIR}/docs/man/kelvane.${language}.1.in")
+        set(page_dir "${language}/man1")
+    endif()
+    configure_file("${page_source}" "${doc_build_dir}/${page_dir}/kelvane.1" @ONLY)
+    kelvane_compressed_doc("${page_dir}/kelvane.1" "${page_source}")
+    install(FILES "${doc_build_dir}/${page_dir}/kelvane.1.gz"
+            DESTINATION "${CMAKE_INSTALL_MANDIR}/${page_dir}")
+endforeach()
+add_custom_target(kelvane_docs DEPENDS ${compressed_docs})
+# Whoever builds the program can install it.
+add_dependencies(kelvane kelvane_docs)
+
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" "${doc_build_dir}/changelog.gz"
+        DESTINATION "${package_doc_dir}")
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/lintian-overrides"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME kelvane)

@@ -7,7 +7,7 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "kelvane")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "The Kelvane developers")
-set(CPACK_PACKAGE_CONTACT "The Kelvane developers <kelvane@example.org>")
+set(CPACK_PACKAGE_CONTACT "${KELVANE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Certificates and PINs of a national eID card")
 # Lines of the long description, wrapped for the package managers' screens.
 set(CPACK_PACKAGE_DESCRIPTION [=[

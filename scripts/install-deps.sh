@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-dev
   valgrind
   librsvg2-bin fonts-dejavu-core
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian devscripts man-db
   softhsm2
   libbenchmark-dev time libx11-dev
   pcscd vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome opensc opensc-pkcs11

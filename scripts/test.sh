@@ -11,6 +11,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON >/de
 cmake --build "$build" -j"$(nproc)"
 # The package is checked as a card holder gets it: a Release build of its own.
 "$root/scripts/package.sh" >/dev/null
+# As a Debian maintainer checks it: lintian, the executable's hardening and its manual pages.
+"$root/scripts/check-package.sh"
 # The fuzz targets: clang's libFuzzer, in a build of their own with only the certificate code.
 CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$root/build/fuzz" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

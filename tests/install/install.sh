@@ -17,7 +17,8 @@ APP_ID=org.example.Kelvane
 start_accessibility_bus
 
 # Every file and link the install may hold, relative to its prefix: the program folder with
-# what the program finds beside it, the command, and the desktop integration.
+# what the program finds beside it, the command, the desktop integration, and what Debian asks
+# of every program (copyright, changelog, manual pages, lintian's overrides).
 expected_layout() {
     {
         echo "l bin/kelvane -> ../lib/kelvane/kelvane"
@@ -32,6 +33,11 @@ expected_layout() {
         done
         echo "f share/icons/hicolor/scalable/apps/$APP_ID.svg"
         echo "f share/metainfo/$APP_ID.metainfo.xml"
+        echo "f share/doc/kelvane/copyright"
+        echo "f share/doc/kelvane/changelog.gz"
+        echo "f share/man/man1/kelvane.1.gz"
+        echo "f share/man/lv/man1/kelvane.1.gz"
+        echo "f share/lintian/overrides/kelvane"
     } | sort
 }
 
