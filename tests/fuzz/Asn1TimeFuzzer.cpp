@@ -2,6 +2,7 @@
 // GeneralizedTime (odd), the rest is the time's text, unchecked, as a card's certificate could
 // carry it. The conversion to calendar fields and the display text must refuse what they
 // cannot read and stay within the years they promise.
+#include "InputLengthLimit.h"
 #include "cert/ValidityTime.h"
 
 #include <openssl/asn1.h>
@@ -9,30 +10,38 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
-struct Asn1StringDeleter
-{
-    void operator()(ASN1_STRING* text) const { ASN1_STRING_free(text); }
-};
+// The encoding's byte and up to 63 characters of a time: the longest a certificate has,
+// GeneralizedTime with a fraction and an offset, is far shorter.
+constexpr std::size_t kLongestInput = 64;
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    LimitInputLength(argc, argv, kLongestInput);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > 64) {
+    if (size == 0 || size > kLongestInput) {
         return 0;
     }
-    const int type = (data[0] & 1) ? V_ASN1_GENERALIZEDTIME : V_ASN1_UTCTIME;
-    std::unique_ptr<ASN1_STRING, Asn1StringDeleter> time(ASN1_STRING_type_new(type));
-    if (!time || ASN1_STRING_set(time.get(), data + 1, static_cast<int>(size - 1)) != 1) {
-        return 0;
-    }
+    // The string lives on the stack and is lent the input's bytes in place: making, filling
+    // and freeing one on the heap for every input cost as much as the conversion it carries.
+    // Lent rather than copied, the text ends where the input ends, with no terminating NUL
+    // behind it, so a read past its end is a read past the fuzzer's buffer, which
+    // AddressSanitizer reports. Nothing below writes to it.
+    ASN1_STRING time{};
+    time.type = (data[0] & 1) ? V_ASN1_GENERALIZEDTIME : V_ASN1_UTCTIME;
+    time.data = const_cast<std::uint8_t*>(data + 1);
+    time.length = static_cast<int>(size - 1);
 
     std::tm fields{};
-    if (ConvertAsn1Time(time.get(), &fields)) {
+    if (ConvertAsn1Time(&time, &fields)) {
         // The promise of the conversion: a UTC moment within 1900 to 9999, fields in range.
         if (fields.tm_year < 0 || fields.tm_year > 9999 - 1900 || fields.tm_mon < 0 ||
             fields.tm_mon > 11 || fields.tm_mday < 1 || fields.tm_mday > 31 || fields.tm_hour < 0 ||
@@ -45,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         AdjustCalendarTime(&shifted, -1, 86399);
         FormatValidityTime(fields);
     }
-    ValidityText(time.get());
+    ValidityText(&time);
     return 0;
 }

@@ -6,11 +6,31 @@
 #include "cert/CertificateDescription.h"
 #include "cert/CertificateNames.h"
 
+#include <openssl/err.h>
+
 #include <cstddef>
 #include <cstdint>
 
+namespace {
+
+// OpenSSL keeps the details of each error it raises (which field, which type) in the thread's
+// error queue until someone clears it, and the program never reads them. Left there, they
+// outlive the input, and libFuzzer takes an input that allocates more than it frees for a
+// leak: it runs the input again and scans the whole heap, for nearly every refused
+// certificate.
+struct ErrorQueueClearedAtEnd
+{
+    ErrorQueueClearedAtEnd() = default;
+    ErrorQueueClearedAtEnd(const ErrorQueueClearedAtEnd&) = delete;
+    ErrorQueueClearedAtEnd& operator=(const ErrorQueueClearedAtEnd&) = delete;
+    ~ErrorQueueClearedAtEnd() { ERR_clear_error(); }
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const ErrorQueueClearedAtEnd errorsCleared;
     const X509Ptr certificate = DecodeCertificate(data, size);
     if (!certificate) {
         return 0;
