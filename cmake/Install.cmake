@@ -63,7 +63,8 @@ set(doc_build_dir "${CMAKE_BINARY_DIR}/docs")
 set(package_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/kelvane")
 
 set(compressed_docs)
-# kelvane_compressed_doc(<file in doc_build_dir>): <file>.gz beside it, made at build time.
+# kelvane_compressed_doc(<file in doc_build_dir> <its source>): <file>.gz beside the file, made
+# again at build time whenever the source changes.
 function(kelvane_compressed_doc file source)
     add_custom_command(OUTPUT "${doc_build_dir}/${file}.gz"
         COMMAND ${GZIP} -9nkf "${doc_build_dir}/${file}"

@@ -48,7 +48,9 @@ if ((status != 0 && status != 2)); then
 fi
 # E error, W warning, I info, P pedantic, X experimental: every one of them shown is a tag no
 # override covers. O is an overridden tag; the N lines just above it are the override's reason.
+left=0
 if grep -E '^[EWIPX]: ' "$work/lintian.out" >"$work/tags"; then
+    left=$(wc -l <"$work/tags")
     fail "lintian tags neither mended nor overridden:
 $(cat "$work/tags")"
 fi
@@ -61,7 +63,7 @@ while IFS= read -r line; do
     fi
     previous=$line
 done <"$work/lintian.out"
-echo "lintian: no tag left; $overridden overridden, each with its reason"
+echo "lintian: $left tags left, $overridden overridden"
 
 # The executable's hardening, as hardening-check reads it from the machine code.
 mkdir "$work/root"
@@ -84,7 +86,7 @@ check_manual_page() { # locale, expected NAME line
     local page
     page=$(LC_ALL=$1 MANPATH="$work/root/usr/share/man" MANWIDTH=80 MANPAGER=cat \
         man --warnings --nh --nj kelvane 2>"$work/man.err") ||
-        fail "man kelvane ($1) found no page: $(cat "$work/man.err")"
+        { fail "man kelvane ($1) found no page: $(cat "$work/man.err")"; return; }
     [ ! -s "$work/man.err" ] || fail "man kelvane ($1) warns: $(cat "$work/man.err")"
     grep -qxF "       $2" <<<"$page" || fail "man kelvane ($1) does not begin with: $2"
     for text in "$module" "~/.Kelvane" "~/.Kelvane-data/KelvaneLogs.txt" "LANG" "HOME"; do
