@@ -89,6 +89,8 @@ check_manual_page() { # locale, expected NAME line
         { fail "man kelvane ($1) found no page: $(cat "$work/man.err")"; return; }
     [ ! -s "$work/man.err" ] || fail "man kelvane ($1) warns: $(cat "$work/man.err")"
     grep -qxF "       $2" <<<"$page" || fail "man kelvane ($1) does not begin with: $2"
+    # The page writes the home folder as a tilde; these are texts, not paths to expand.
+    # shellcheck disable=SC2088
     for text in "$module" "~/.Kelvane" "~/.Kelvane-data/KelvaneLogs.txt" "LANG" "HOME"; do
         grep -qF -- "$text" <<<"$page" || fail "man kelvane ($1) does not name $text"
     done
