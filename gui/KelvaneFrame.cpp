@@ -248,10 +248,13 @@ void KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& c
     wxFlexGridSizer* validityGrid = MakeFieldGrid(2);
     controls.validFrom = AddField(page, validityGrid, _("From :"));
     controls.validTo = AddField(page, validityGrid, _("To: "));
-    pageSizer->Add(validityGrid, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    // Under the dates, in line with the fields; the certificate pages fill it.
+    // How long the certificate lasts, right under the dates, lined up with their labels; the
+    // room the page has to spare stays below it.
+    auto* validityBox = new wxBoxSizer(wxVERTICAL);
+    validityBox->Add(validityGrid, 0, wxEXPAND);
     controls.validity = AddStatusLine(page);
-    pageSizer->Add(controls.validity, 0, wxEXPAND | wxLEFT | wxRIGHT, 15);
+    validityBox->Add(controls.validity, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    pageSizer->Add(validityBox, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     // Above the PIN buttons, ending where they end.
     controls.pinState = AddStatusLine(page);

@@ -71,7 +71,7 @@ TEST_P(CardPulledOutBeforeTheChangeTest, TheChangeFailsWithTheModulesAnswerAndIs
 
     EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", message}));
     EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_SetPIN", "C_Logout",
-                              "C_CloseSession"}));
+                              "C_CloseSession", "C_GetTokenInfo"}));
     ExpectTheNextConnectToNoticeTheCardGone();
 }
 
@@ -96,7 +96,8 @@ TEST_F(CardPulledOutTest, PulledWhileTheReaderPromptsEndsThePinPadChange)
                  Expect(ExpectError(message))});
 
     EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", message}));
-    EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession"}));
+    EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession",
+                              "C_GetTokenInfo"}));
     ExpectTheNextConnectToNoticeTheCardGone();
 }
 

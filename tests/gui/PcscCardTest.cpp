@@ -23,6 +23,7 @@
 
 #include "CardReadingLog.h"
 #include "CaseName.h"
+#include "DiagnosticsReportReading.h"
 #include "DialogInput.h"
 #include "DialogTesting.h"
 #include "FileBytes.h"
@@ -424,5 +425,73 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCase{"Signature", CertificatePage::Signature, "signature", "sign.der"},
         ExportCase{"Ciphering", CertificatePage::Ciphering, "ciphering", "cipher.der"}),
     NameOfCase());
+
+// ---- What the page says of the PINs, and the help desk's report ------------------------
+
+std::string TriesLine(CertificatePage page)
+{
+    return MainWindowTestAccess().PinStateLine(page)->GetLabel().utf8_string();
+}
+
+// OpenSC tells the last try and the block, never a low count: the line follows the card's
+// own counter after each operation, as far as the module lets it.
+TEST_F(PcscCardTest, TheTriesLineFollowsTheCardAfterEachOperation)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(0));
+    EXPECT_EQ(TriesLine(CertificatePage::Authentication), "PIN1 is not blocked");
+    const std::string question =
+        "The current PIN1 your entered is incorrect.\nDo you want to retry?";
+
+    pin_flow::WithDialogs(
+        [&] { m_window.Click(m_window.Page(CertificatePage::Authentication).buttons[1]); },
+        {pin_flow::TypeAndConfirm(Operation::Change, "9999", "4321"),
+         pin_flow::ExpectRetryQuestion(question, wxID_YES),
+         pin_flow::TypeAndConfirm(Operation::Change, "9999", "4321"),
+         pin_flow::ExpectRetryQuestion(question, wxID_NO)});
+    ASSERT_EQ(CardState().at("pin1_tries"), "1");
+    EXPECT_EQ(TriesLine(CertificatePage::Authentication), "PIN1: last try");
+    EXPECT_EQ(TriesLine(CertificatePage::Ciphering), "PIN1: last try");
+    EXPECT_EQ(TriesLine(CertificatePage::Signature), "PIN2 is not blocked");
+
+    pin_flow::WithDialogs(
+        [&] { m_window.Click(m_window.Page(CertificatePage::Ciphering).buttons[1]); },
+        {pin_flow::TypeAndConfirm(Operation::Change, "9999", "4321"),
+         pin_flow::ExpectRetryQuestion(question, wxID_NO)});
+    ASSERT_EQ(CardState().at("pin1_tries"), "0");
+    EXPECT_EQ(TriesLine(CertificatePage::Authentication),
+              "PIN1 is blocked: unblock it with the PUK");
+
+    pin_flow::WithDialogs(
+        [&] { m_window.Click(m_window.Page(CertificatePage::Authentication).buttons[2]); },
+        {pin_flow::TypeAndConfirm(Operation::Unblock, kPuk, "4321"),
+         Expect(ExpectInformation("PIN1 has been unblocked successfully"))});
+    ASSERT_EQ(CardState().at("pin1_tries"), "3");
+    EXPECT_EQ(TriesLine(CertificatePage::Authentication), "PIN1 is not blocked");
+    EXPECT_EQ(TriesLine(CertificatePage::Ciphering), "PIN1 is not blocked");
+}
+
+TEST_F(PcscCardTest, TheReportTellsOpenScAndTheCardWithoutASecret)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(1));
+    const std::string report = ReportFromHelpMenu();
+
+    for (const std::string line :
+         {std::string("Loads: yes"), std::string("  Description: ") + ReaderName(1),
+          std::string("  Token label: Kelvane eID (Authentication PIN)"),
+          std::string("  Token label: Kelvane eID (Signature PIN)"),
+          std::string("  Certificate: authentication"), std::string("  Certificate: signature"),
+          std::string("  Certificate: ciphering"),
+          std::string("    Holder: ") + kGivenName + " " + kSurname,
+          std::string("    Issuer: ") + kAuthority})
+        EXPECT_NE(report.find(line + "\n"), std::string::npos) << "no line \"" << line << "\" in:\n"
+                                                               << report;
+    EXPECT_NE(report.find("\nManufacturer: OpenSC"), std::string::npos) << report;
+    // Both readers are listed, the empty one as such.
+    EXPECT_NE(report.find("  Description: " + ReaderName(0) + "\n"), std::string::npos) << report;
+    EXPECT_EQ(SecretsIn(report,
+                        {kPin1, kPin2, kPuk, kPersonalNumber, "010190-12345", "2025030100000001"}),
+              Lines{})
+        << report;
+}
 
 } // namespace

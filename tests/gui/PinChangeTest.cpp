@@ -41,7 +41,7 @@ TEST_F(PinChangeTest, AKeyboardChangeIsConfirmedAndTheCardTakesTheNewPin)
     EXPECT_EQ(NewLogMessages(),
               (Lines{"Change of PIN1 requested", "PIN1 has been changed successfully"}));
     EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_SetPIN", "C_Logout",
-                              "C_CloseSession"}));
+                              "C_CloseSession", "C_GetTokenInfo"}));
     const SimCallRecord open = Journal().at(1);
     EXPECT_EQ(open.slot, Pin1Slot());
     EXPECT_EQ(open.flags, static_cast<CK_FLAGS>(CKF_RW_SESSION | CKF_SERIAL_SESSION));
@@ -140,7 +140,7 @@ TEST_F(PinChangeTest, OnASingleSlotReaderPin2IsTheCardsOwnTokensPin)
     EXPECT_EQ(NewLogMessages(),
               (Lines{"Change of PIN2 requested", "PIN2 has been changed successfully"}));
     EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_SetPIN", "C_Logout",
-                              "C_CloseSession"}));
+                              "C_CloseSession", "C_GetTokenInfo"}));
     EXPECT_EQ(SessionSlots(), std::vector<CK_SLOT_ID>{Pin1Slot()});
     EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, "654321"), static_cast<CK_RV>(CKR_OK));
 }
@@ -152,7 +152,7 @@ TEST_F(PinChangeTest, CancellingTheKeyboardDialogOpensNoSession)
     WithDialogs([&] { Start(Operation::Change, true); }, {CancelKeyboardDialog(Operation::Change)});
 
     EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN2 requested", "Request canceled by user"}));
-    EXPECT_EQ(Calls(), AfterReaderCheck({"C_GetTokenInfo"}));
+    EXPECT_EQ(Calls(), AfterReaderCheck({"C_GetTokenInfo", "C_GetTokenInfo"}));
 }
 
 TEST_F(PinChangeTest, AWrongPinThenYesOffersTheCardsNewCountAndTheRightPinChangesIt)
@@ -180,7 +180,7 @@ TEST_F(PinChangeTest, AWrongPinThenYesOffersTheCardsNewCountAndTheRightPinChange
                      "Retrying...", "PIN1 has been changed successfully"}));
     EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession",
                               "C_GetTokenInfo", "C_OpenSession", "C_Login", "C_SetPIN", "C_Logout",
-                              "C_CloseSession"}));
+                              "C_CloseSession", "C_GetTokenInfo"}));
     EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_USER_PIN), 3);
 }
 
@@ -263,8 +263,8 @@ TEST_F(PinChangeTest, APinPadChangeEndsWithTheDialogAndNothingMoreShownOrLogged)
 
     EXPECT_EQ(tries, "PIN2 Tries Left = 3");
     EXPECT_EQ(NewLogMessages(), Lines{"Change of PIN2 requested"});
-    EXPECT_EQ(Calls(),
-              AfterReaderCheck({"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession"}));
+    EXPECT_EQ(Calls(), AfterReaderCheck({"C_GetTokenInfo", "C_OpenSession", "C_SetPIN",
+                                         "C_CloseSession", "C_GetTokenInfo"}));
     EXPECT_EQ(Journal().at(4).null_pins, 1);
     EXPECT_EQ(CardAnswerToLogin(Pin2Slot(), CKU_USER, "654321"), static_cast<CK_RV>(CKR_OK));
 }
@@ -290,7 +290,8 @@ TEST_F(PinChangeTest, AWrongPinOnTheKeypadThenYesOpensANewPinPadDialogWithTheNew
     EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested",
                                        "The current PIN1 entered is incorrect.", "Retrying..."}));
     EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession",
-                              "C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession"}));
+                              "C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession",
+                              "C_GetTokenInfo"}));
 }
 
 TEST_F(PinChangeTest, AReaderThatCannotChangeThePinLeadsStraightToTheKeyboard)
@@ -306,9 +307,9 @@ TEST_F(PinChangeTest, AReaderThatCannotChangeThePinLeadsStraightToTheKeyboard)
                  Expect(ExpectInformation("PIN1 has been changed successfully"))});
 
     EXPECT_EQ(tries, "PIN1 Tries Left = 2");
-    EXPECT_EQ(Calls(),
-              (Lines{"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession",
-                     "C_OpenSession", "C_Login", "C_SetPIN", "C_Logout", "C_CloseSession"}));
+    EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession",
+                              "C_OpenSession", "C_Login", "C_SetPIN", "C_Logout", "C_CloseSession",
+                              "C_GetTokenInfo"}));
 }
 
 } // namespace

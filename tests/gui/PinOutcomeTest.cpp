@@ -68,12 +68,14 @@ TEST_P(KeyboardOutcomeTest, TellsTheHolderOnceAndLeavesThePinAsItWas)
 }
 
 const char kRequested[] = "Change of PIN1 requested";
-const Lines kSessionRefused = {"C_GetTokenInfo", "C_OpenSession"};
-const Lines kUntilLogin = {"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession"};
-const Lines kUntilSetPin = {"C_GetTokenInfo", "C_OpenSession", "C_Login",
-                            "C_SetPIN",       "C_Logout",      "C_CloseSession"};
-const Lines kUntilInitPin = {"C_GetTokenInfo", "C_OpenSession", "C_Login",
-                             "C_InitPIN",      "C_Logout",      "C_CloseSession"};
+// Each operation ends with the token asked once more, for the page's tries line.
+const Lines kSessionRefused = {"C_GetTokenInfo", "C_OpenSession", "C_GetTokenInfo"};
+const Lines kUntilLogin = {"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession",
+                           "C_GetTokenInfo"};
+const Lines kUntilSetPin = {"C_GetTokenInfo", "C_OpenSession",  "C_Login",       "C_SetPIN",
+                            "C_Logout",       "C_CloseSession", "C_GetTokenInfo"};
+const Lines kUntilInitPin = {"C_GetTokenInfo", "C_OpenSession",  "C_Login",       "C_InitPIN",
+                             "C_Logout",       "C_CloseSession", "C_GetTokenInfo"};
 
 KeyboardOutcomeCase Change(const char* name, const std::string& pin1TokenOptions,
                            const char* forcedFunction, CK_RV forcedResult,

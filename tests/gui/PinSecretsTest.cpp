@@ -97,7 +97,7 @@ TEST_F(PinSecretsTest, AChangeWipesBothPinsRightAfterTheCardHasTakenThem)
 
     const std::vector<SimCallRecord> calls = Journal();
     ASSERT_EQ(JournalFunctions(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_SetPIN",
-                                         "C_Logout", "C_CloseSession"}));
+                                         "C_Logout", "C_CloseSession", "C_GetTokenInfo"}));
     const SimCallRecord& login = calls[2];
     const SimCallRecord& setPin = calls[3];
     // The current PIN logs in, then goes again as the old PIN: the same bytes both times.
@@ -121,7 +121,7 @@ TEST_F(PinSecretsTest, AnUnblockWipesThePukOnceItHasLoggedInAndTheNewPinOnceItIs
 
     const std::vector<SimCallRecord> calls = Journal();
     ASSERT_EQ(JournalFunctions(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_InitPIN",
-                                         "C_Logout", "C_CloseSession"}));
+                                         "C_Logout", "C_CloseSession", "C_GetTokenInfo"}));
     const Wipe puk = WipeOf(calls[2].pin_addresses[0]);
     EXPECT_EQ(puk.length, 8u);
     EXPECT_TRUE(puk.allZero);

@@ -47,7 +47,9 @@ TEST_P(PinTriesTest, TheDialogOffersTheTriesTheFlagsTellOrTheBlockedBoxComesInst
         {c.tries ? CancelKeyboardDialog(c.operation, &tries) : Expect(ExpectError(c.blocked))});
 
     EXPECT_EQ(tries, c.tries ? c.tries : "");
-    EXPECT_EQ(Calls(), c.isPin2 ? AfterReaderCheck({"C_GetTokenInfo"}) : Lines{"C_GetTokenInfo"});
+    // The second call reads the state again for the page's tries line.
+    const Lines read = {"C_GetTokenInfo", "C_GetTokenInfo"};
+    EXPECT_EQ(Calls(), c.isPin2 ? AfterReaderCheck(read) : read);
     if (c.operation == Operation::Change) {
         EXPECT_EQ(NewLogMessages().back(), c.tries ? "Request canceled by user" : c.blocked);
     } else {

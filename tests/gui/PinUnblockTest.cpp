@@ -31,7 +31,7 @@ TEST_F(PinUnblockTest, ABlockedPinIsUnblockedFromTheKeyboardWithItsCounterFull)
     EXPECT_EQ(tries, "PUK Tries Left = 3");
     EXPECT_EQ(NewLogMessages(), Lines{});
     EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_InitPIN", "C_Logout",
-                              "C_CloseSession"}));
+                              "C_CloseSession", "C_GetTokenInfo"}));
     EXPECT_EQ(Journal().at(1).flags, static_cast<CK_FLAGS>(CKF_RW_SESSION | CKF_SERIAL_SESSION));
     EXPECT_EQ(Journal().at(2).user_type, static_cast<CK_USER_TYPE>(CKU_SO));
     EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_USER_PIN), 3);
@@ -48,7 +48,7 @@ TEST_F(PinUnblockTest, APinThatIsNotBlockedCanBeUnblockedToo)
 
     EXPECT_EQ(SessionSlots(), std::vector<CK_SLOT_ID>{Pin2Slot()});
     EXPECT_EQ(Calls(), AfterReaderCheck({"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_InitPIN",
-                                         "C_Logout", "C_CloseSession"}));
+                                         "C_Logout", "C_CloseSession", "C_GetTokenInfo"}));
     EXPECT_EQ(CardAnswerToLogin(Pin2Slot(), CKU_USER, "654321"), static_cast<CK_RV>(CKR_OK));
     EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, kPin1), static_cast<CK_RV>(CKR_OK))
         << "PIN1 was touched";
@@ -62,7 +62,7 @@ TEST_F(PinUnblockTest, CancellingTheKeyboardDialogLeavesTheLogUntouched)
                 {CancelKeyboardDialog(Operation::Unblock)});
 
     EXPECT_EQ(NewLogMessages(), Lines{});
-    EXPECT_EQ(Calls(), Lines{"C_GetTokenInfo"});
+    EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_GetTokenInfo"}));
 }
 
 TEST_F(PinUnblockTest, AWrongPukThenNoClosesTheSessionWithoutAnotherBox)
@@ -75,7 +75,8 @@ TEST_F(PinUnblockTest, AWrongPukThenNoClosesTheSessionWithoutAnotherBox)
                                      wxID_NO)});
 
     EXPECT_EQ(NewLogMessages(), Lines{});
-    EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession"}));
+    EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession",
+                              "C_GetTokenInfo"}));
     EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_PUK), 2);
 }
 
@@ -120,6 +121,13 @@ protected:
 const Lines kLoggedOutAfterInitPin = {"C_GetTokenInfo", "C_OpenSession", "C_Login",
                                       "C_InitPIN",      "C_Logout",      "C_CloseSession"};
 
+// The calls of an operation, then the one that reads the PIN's state for the page's line.
+Lines ThenTriesRead(Lines calls)
+{
+    calls.push_back("C_GetTokenInfo");
+    return calls;
+}
+
 TEST_F(LatePukCheckTest, AWrongPukIsAskedAboutAndNoLeavesThePinAsItWas)
 {
     ASSERT_EQ(sim_set_pin(Pin1Slot(), SIM_USER_PIN, nullptr, 0), 0);
@@ -133,7 +141,7 @@ TEST_F(LatePukCheckTest, AWrongPukIsAskedAboutAndNoLeavesThePinAsItWas)
     EXPECT_EQ(NewLogMessages(), Lines{});
     EXPECT_EQ(callsWhileAsked, (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_InitPIN"}))
         << "the session ended before the question";
-    EXPECT_EQ(Calls(), kLoggedOutAfterInitPin);
+    EXPECT_EQ(Calls(), ThenTriesRead(kLoggedOutAfterInitPin));
     EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_PUK), 2);
     EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_USER_PIN), 0) << "the PIN was unblocked";
 }
@@ -151,7 +159,8 @@ TEST_F(LatePukCheckTest, AWrongPukThenYesThenTheRightOneUnblocks)
 
     Lines twice = kLoggedOutAfterInitPin;
     twice.insert(twice.end(), kLoggedOutAfterInitPin.begin(), kLoggedOutAfterInitPin.end());
-    EXPECT_EQ(Calls(), twice) << "the tries were not read again before the second dialog";
+    EXPECT_EQ(Calls(), ThenTriesRead(twice))
+        << "the tries were not read again before the second dialog";
     EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_PUK), 3);
     EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_USER_PIN), 3);
     EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, "4321"), static_cast<CK_RV>(CKR_OK));
@@ -166,7 +175,7 @@ TEST_F(LatePukCheckTest, ALockedPukIsToldAsLocked)
                  Expect(ExpectError("The PUK of the card is locked."))});
 
     EXPECT_EQ(NewLogMessages(), Lines{});
-    EXPECT_EQ(Calls(), kLoggedOutAfterInitPin);
+    EXPECT_EQ(Calls(), ThenTriesRead(kLoggedOutAfterInitPin));
     EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, kPin1), static_cast<CK_RV>(CKR_OK))
         << "the PIN was changed";
 }
@@ -186,8 +195,8 @@ TEST_F(PinUnblockTest, APinPadUnblockIsConfirmed)
 
     EXPECT_EQ(tries, "PUK Tries Left = 3");
     EXPECT_EQ(NewLogMessages(), Lines{});
-    EXPECT_EQ(Calls(),
-              (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_InitPIN", "C_CloseSession"}));
+    EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_InitPIN",
+                              "C_CloseSession", "C_GetTokenInfo"}));
     EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, "4321"), static_cast<CK_RV>(CKR_OK));
 }
 
@@ -203,8 +212,8 @@ TEST_F(PinUnblockTest, AWrongPukOnTheKeypadThenNoEndsWithoutAnotherBoxOrDialog)
                                      wxID_NO)});
 
     EXPECT_EQ(NewLogMessages(), Lines{});
-    EXPECT_EQ(Calls(),
-              AfterReaderCheck({"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession"}));
+    EXPECT_EQ(Calls(), AfterReaderCheck({"C_GetTokenInfo", "C_OpenSession", "C_Login",
+                                         "C_CloseSession", "C_GetTokenInfo"}));
 }
 
 TEST_F(PinUnblockTest, AWrongPukOnTheKeypadThenYesOpensANewPinPadDialogWithTheNewCount)

@@ -19,6 +19,7 @@
 
 #include "CardReadingLog.h"
 #include "CaseName.h"
+#include "DiagnosticsReportReading.h"
 #include "DialogTesting.h"
 #include "FileBytes.h"
 #include "KelvaneAppTest.h"
@@ -276,5 +277,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ExportCase{"Signature", CertificatePage::Signature, "signature"},
                       ExportCase{"Ciphering", CertificatePage::Ciphering, "ciphering"}),
     NameOfCase());
+
+// ---- The help desk's report --------------------------------------------------------------
+
+// The token is reported alone with its module's own words, its certificates by kind, and
+// nothing that would let anyone log in or tell the holder or the token apart by number.
+TEST_F(SoftHsmTest, TheReportTellsTheModuleAndTheTokenWithoutASecret)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    CK_TOKEN_INFO token{};
+    ASSERT_EQ(m_window.Module()->C_GetTokenInfo(m_window.ConnectedSlot().value(), &token),
+              static_cast<CK_RV>(CKR_OK));
+    std::string serial(reinterpret_cast<const char*>(token.serialNumber),
+                       sizeof token.serialNumber);
+    serial.erase(serial.find_last_not_of(' ') + 1);
+    ASSERT_GE(serial.size(), 6u);
+
+    const std::string report = ReportFromHelpMenu();
+
+    for (const std::string line :
+         {std::string("Loads: yes"), std::string("Manufacturer: SoftHSM"),
+          std::string("  Token label: ") + softhsm_token::kLabel, std::string("  Pinpad: no"),
+          std::string("  Certificate: authentication"), std::string("  Certificate: signature"),
+          std::string("  Certificate: ciphering"),
+          std::string("  Certificate: issuing authority (CA)"),
+          std::string("    Holder: ") + softhsm_token::kGivenName + " " + softhsm_token::kSurname,
+          std::string("    Issuer: ") + softhsm_token::kAuthority,
+          std::string("    Valid to: 2030-02-28 23:59:59 UTC")})
+        EXPECT_NE(report.find(line + "\n"), std::string::npos) << "no line \"" << line << "\" in:\n"
+                                                               << report;
+    // SoftHSM2 keeps a free token beside the holder's.
+    EXPECT_NE(report.find("\nSlot 2\n"), std::string::npos) << report;
+    EXPECT_EQ(SecretsIn(report, {softhsm_token::kUserPin, softhsm_token::kSoPin,
+                                 softhsm_token::kPersonalNumber, "040790-20558", serial}),
+              Lines{})
+        << report;
+}
 
 } // namespace

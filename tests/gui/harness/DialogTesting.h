@@ -181,6 +181,14 @@ public:
         : m_title(title), m_wildcard(wildcard), m_style(style), m_path(answerPath)
     {}
 
+    // The dialog belongs to another window than the main window.
+    ExpectFileDialog BelongingTo(ExpectedParent parent) const
+    {
+        ExpectFileDialog copy(*this);
+        copy.m_parent = parent;
+        return copy;
+    }
+
     // The user cancels the dialog instead of choosing the path.
     ExpectFileDialog Cancelled() const
     {
@@ -203,7 +211,7 @@ protected:
         EXPECT_EQ(dialog->GetWindowStyle() & fileDialogStyles, m_style)
             << "style of " << what << " (wxFD_SAVE " << wxFD_SAVE << ", wxFD_OVERWRITE_PROMPT "
             << wxFD_OVERWRITE_PROMPT << ")";
-        ExpectParent(dialog->GetParent(), ExpectedParent::MainWindow, what);
+        ExpectParent(dialog->GetParent(), m_parent, what);
         if (m_answer == wxID_OK)
             AnswerPath(*dialog, what);
         return m_answer;
@@ -231,6 +239,7 @@ private:
     long m_style;
     wxString m_path;
     int m_answer = wxID_OK;
+    ExpectedParent m_parent = ExpectedParent::MainWindow;
 };
 
 // A dialog that asks where to save a file and asks again before overwriting one.

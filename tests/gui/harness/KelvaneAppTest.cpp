@@ -16,6 +16,7 @@
 #include "TemporaryFolder.h"
 #include "app/MyApp.h"
 #include "card/ModulePath.h"
+#include "cert/ValidityClock.h"
 #include "gui/MyKelvaneFrame.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +52,10 @@ void KelvaneAppTest::SetUp()
     UseSimulatedMiddleware();
     sim_reset();
     m_mainThread = sim_current_thread_id();
+    // Every test reads its certificates on the same day, whenever it runs: the certificates
+    // the tests make by default last from 2012 to 2017, the holder card's start in 2024, so
+    // on this day none has expired or ends soon, and a connect logs no line about it.
+    FixValidityNow(kTestDay);
 }
 
 void KelvaneAppTest::TearDown()
@@ -65,6 +70,7 @@ void KelvaneAppTest::TearDown()
         fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(m_folder, ignored);
     UseSimulatedMiddleware();
+    FixValidityNow(std::nullopt);
 }
 
 void KelvaneAppTest::ExpectModuleRulesKept() const

@@ -9,6 +9,7 @@
 // uses it: no two calls at once, every session closed, every keyboard login logged out,
 // and calls from the main thread only, but for a pinpad worker's keypad calls.
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ class MyKelvaneFrame;
 class KelvaneAppTest : public ::testing::Test
 {
 protected:
+    // The day every test runs on, as far as the certificates' validity goes: noon UTC on
+    // 1 June 2016.
+    static constexpr std::time_t kTestDay = 1464782400;
+
     void SetUp() override;
     void TearDown() override;
 

@@ -89,6 +89,16 @@ CertificatePageView MainWindowTestAccess::Page(CertificatePage page) const
     return {controls.page, controls.fields, controls.buttons};
 }
 
+wxStaticText* MainWindowTestAccess::ValidityLine(CertificatePage page) const
+{
+    return Frame().PageControls(KindOf(page))->validity;
+}
+
+wxStaticText* MainWindowTestAccess::PinStateLine(CertificatePage page) const
+{
+    return Frame().PageControls(KindOf(page))->pinState;
+}
+
 wxString MainWindowTestAccess::StatusText() const
 {
     return Frame().m_statusBar->GetStatusText(0);

@@ -11,6 +11,7 @@
 #include <wx/button.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <p11-kit/pkcs11.h>
@@ -59,6 +60,9 @@ public:
     // The banner picture of the Welcome page.
     wxBitmap WelcomeBanner() const;
     CertificatePageView Page(CertificatePage page) const;
+    // The page's line on how long its certificate lasts, and the one on its PIN's tries.
+    wxStaticText* ValidityLine(CertificatePage page) const;
+    wxStaticText* PinStateLine(CertificatePage page) const;
     wxString StatusText() const;
     // The slot of the connected card; none when not connected.
     std::optional<CK_SLOT_ID> ConnectedSlot() const;

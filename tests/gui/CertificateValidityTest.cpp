@@ -1,0 +1,166 @@
+// The line under a certificate page's validity: how long the certificate lasts on a fixed day,
+// in English and in Latvian, the warning it gives from 90 days before the end (in words and in
+// a colour that reads on the page), and the activity log's line at the connect.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CaseName.h"
+#include "HolderCertificates.h"
+#include "MainWindowAccess.h"
+#include "PinFlowFixture.h"
+#include "cert/ValidityClock.h"
+#include "gui/ReadableColours.h"
+#include "sim-middleware/personalisation/DemoHolder.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using personalisation::Purpose;
+
+// Noon UTC on 15 June 2027.
+constexpr std::time_t kToday = 1813060800;
+
+struct ValidityCase
+{
+    const char* name;
+    const char* notBefore;
+    const char* notAfter;
+    const char* english;
+    const char* latvian;
+    bool warns;
+    // The activity log's line at the connect; empty for none.
+    const char* logLine;
+};
+
+void PrintTo(const ValidityCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const ValidityCase kCases[] = {
+    {"Years", "20240115093000Z", "20290626120000Z", "Valid for 742 more days",
+     "Derīgs vēl 742 dienas", false, ""},
+    {"NinetyOneDays", "20240115093000Z", "20270914120000Z", "Valid for 91 more days",
+     "Derīgs vēl 91 dienu", false, ""},
+    {"NinetyDays", "20240115093000Z", "20270913120000Z", "Warning: expires in 90 days",
+     "Uzmanību: derīguma termiņš beigsies pēc 90 dienām", true,
+     "Authentication certificate expires in 90 days, on 13 September 2027"},
+    {"ThirtyDays", "20240115093000Z", "20270715120000Z", "Warning: expires in 30 days",
+     "Uzmanību: derīguma termiņš beigsies pēc 30 dienām", true,
+     "Authentication certificate expires in 30 days, on 15 July 2027"},
+    {"TwentyOneDays", "20240115093000Z", "20270706120000Z", "Warning: expires in 21 days",
+     "Uzmanību: derīguma termiņš beigsies pēc 21 dienas", true,
+     "Authentication certificate expires in 21 days, on 6 July 2027"},
+    {"OneDay", "20240115093000Z", "20270616120000Z", "Warning: expires in 1 day",
+     "Uzmanību: derīguma termiņš beigsies pēc 1 dienas", true,
+     "Authentication certificate expires in 1 day, on 16 June 2027"},
+    {"HalfADay", "20240115093000Z", "20270615235959Z", "Warning: expires in less than a day",
+     "Uzmanību: derīguma termiņš beigsies nepilnas dienas laikā", true,
+     "Authentication certificate expires in 0 days, on 15 June 2027"},
+    {"Expired", "20220115093000Z", "20270114120000Z", "Expired on 14 January 2027",
+     "Derīguma termiņš beidzās 2027. gada 14. janvārī", true,
+     "Authentication certificate expired on 14 January 2027"},
+    {"NotValidYet", "20270901000000Z", "20320901000000Z", "Not valid yet", "Vēl nav derīgs", true,
+     ""},
+};
+
+// Kelvane in the case's language, connected to the holder's card on a fixed day; the
+// authentication certificate has the case's validity, the other two the card's own (to 14
+// January 2029, 579 days on that day).
+class CertificateValidityTest : public pin_flow::PinFlowTest,
+                                public ::testing::WithParamInterface<ValidityCase>
+{
+protected:
+    void ConnectInLanguage(int languageCode)
+    {
+        FixValidityNow(kToday);
+        WriteSettingsFile("[Languages]\nSelected=" + std::to_string(languageCode) + "\n");
+        personalisation::CertificateRequest wanted =
+            personalisation::DemoHolderRequest(Purpose::SslClient);
+        wanted.notBefore = GetParam().notBefore;
+        wanted.notAfter = GetParam().notAfter;
+        const Der authentication = personalisation::MakeCertificate(wanted);
+        ASSERT_FALSE(authentication.empty());
+        const HolderCertificates& holder = LatvianHolder();
+        ConnectTo(ReaderStateText(
+            pin_flow::kReaderName,
+            CardStateText({"Smilškalne (Authentication PIN)", {authentication, holder.ciphering}},
+                          {"Smilškalne (Signature PIN)", {holder.signature}})));
+    }
+
+    static std::string Line(CertificatePage page)
+    {
+        return MainWindowTestAccess().ValidityLine(page)->GetLabel().utf8_string();
+    }
+
+    // The connect's lines about certificates that end.
+    Lines ValidityLogLines() const
+    {
+        Lines found;
+        for (const std::string& line : LogMessages())
+            if (line.find(" certificate expire") != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+};
+
+TEST_P(CertificateValidityTest, TheLineSaysHowLongTheCertificateLastsInEnglish)
+{
+    ConnectInLanguage(60);
+    const ValidityCase& c = GetParam();
+
+    EXPECT_EQ(Line(CertificatePage::Authentication), c.english);
+    EXPECT_EQ(Line(CertificatePage::Ciphering), "Valid for 579 more days");
+    EXPECT_EQ(Line(CertificatePage::Signature), "Valid for 579 more days");
+    EXPECT_EQ(ValidityLogLines(), std::string(c.logLine).empty() ? Lines{} : Lines{c.logLine});
+
+    // A warning is told in bold and in a colour of its own that reads on the page; the words
+    // above tell it too.
+    wxStaticText* line = MainWindowTestAccess().ValidityLine(CertificatePage::Authentication);
+    wxStaticText* calm = MainWindowTestAccess().ValidityLine(CertificatePage::Signature);
+    EXPECT_EQ(line->GetFont().GetWeight() == wxFONTWEIGHT_BOLD, c.warns);
+    EXPECT_EQ(line->GetForegroundColour() != calm->GetForegroundColour(), c.warns);
+    EXPECT_GE(ContrastRatio(line->GetForegroundColour(), line->GetParent()->GetBackgroundColour()),
+              kReadableContrast);
+}
+
+TEST_P(CertificateValidityTest, TheLineSaysHowLongTheCertificateLastsInLatvian)
+{
+    ConnectInLanguage(127);
+    const ValidityCase& c = GetParam();
+
+    EXPECT_EQ(Line(CertificatePage::Authentication), c.latvian);
+    EXPECT_EQ(Line(CertificatePage::Signature), "Derīgs vēl 579 dienas");
+    // The log stays English.
+    EXPECT_EQ(ValidityLogLines(), std::string(c.logLine).empty() ? Lines{} : Lines{c.logLine});
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, CertificateValidityTest, ::testing::ValuesIn(kCases), NameOfCase());
+
+class CertificateValidityLifeTest : public pin_flow::PinFlowTest
+{
+};
+
+// The lines go with the card: back to the Welcome page with nothing shown when the card is
+// gone, as the fields go.
+TEST_F(CertificateValidityLifeTest, TheLinesAreEmptiedWithThePages)
+{
+    FixValidityNow(kToday);
+    Connect();
+    ASSERT_EQ(MainWindowTestAccess().ValidityLine(CertificatePage::Signature)->GetLabel(),
+              "Valid for 579 more days");
+
+    Window().ResetToNotConnected();
+
+    for (CertificatePage page : {CertificatePage::Authentication, CertificatePage::Signature,
+                                 CertificatePage::Ciphering}) {
+        EXPECT_EQ(MainWindowTestAccess().ValidityLine(page)->GetLabel(), "");
+        EXPECT_EQ(MainWindowTestAccess().PinStateLine(page)->GetLabel(), "");
+    }
+}
+
+} // namespace
