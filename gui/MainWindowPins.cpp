@@ -1,6 +1,8 @@
 // The certificate pages' PIN buttons: each operation acts on the slot where card reading
 // found the PIN's application.
 
+#include <wx/utils.h>
+
 #include "card/Pkcs11Module.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/StatusLine.h"
@@ -30,8 +32,11 @@ void MyKelvaneFrame::RefreshPinState(bool isPin2)
     const CK_SLOT_ID slot = PinSlot(isPin2);
     CK_TOKEN_INFO info{};
     std::optional<CK_FLAGS> flags;
-    if (m_module.Functions()->C_GetTokenInfo(slot, &info) == CKR_OK)
-        flags = info.flags;
+    {
+        wxBusyCursor busy;
+        if (m_module.Functions()->C_GetTokenInfo(slot, &info) == CKR_OK)
+            flags = info.flags;
+    }
     // A token alone on its reader holds both PINs' state.
     if (m_connection->applications.pin1Slot == slot)
         m_connection->pin1TokenFlags = flags;

@@ -1,5 +1,9 @@
 #include "pin/PinPadThread.h"
 
+namespace {
+PinPadThread::ThreadCreation threadCreation = nullptr;
+}
+
 PinPadThread::PinPadThread(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session, bool unblock)
     : wxThread(wxTHREAD_JOINABLE), m_module(module), m_unblock(unblock), m_session(session)
 {}
@@ -9,7 +13,14 @@ PinPadThread::~PinPadThread() = default;
 wxThreadError PinPadThread::CreateWithHandler(wxEvtHandler* handler, unsigned int stackSize)
 {
     m_handler = handler;
+    if (threadCreation)
+        return threadCreation(*this, stackSize);
     return Create(stackSize);
+}
+
+void PinPadThread::ReplaceThreadCreationForTesting(ThreadCreation creation)
+{
+    threadCreation = creation;
 }
 
 wxThread::ExitCode PinPadThread::Entry()

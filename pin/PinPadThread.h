@@ -27,6 +27,11 @@ public:
     // stackSize bytes. Run() starts it.
     wxThreadError CreateWithHandler(wxEvtHandler* handler, unsigned int stackSize);
 
+    // Lets a test stand in for the system's thread creation (nullptr: the system's again),
+    // to see what a pinpad dialog does when no thread can be had.
+    using ThreadCreation = wxThreadError (*)(wxThread& thread, unsigned int stackSize);
+    static void ReplaceThreadCreationForTesting(ThreadCreation creation);
+
 protected:
     ExitCode Entry() override;
 

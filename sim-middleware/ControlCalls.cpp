@@ -1,8 +1,9 @@
 // The control functions of SimControl.h about module calls: forced answers, removals at a
-// call, the journal and overlap detection.
+// call, the journal, a test's observer and overlap detection.
 #include "SimControl.h"
 
 #include "CallJournal.h"
+#include "CallObserver.h"
 #include "ControlSupport.h"
 #include "ForcedResults.h"
 #include "FunctionIds.h"
@@ -145,6 +146,11 @@ SIM_API void sim_journal_clear(void)
 SIM_API unsigned long sim_current_thread_id(void)
 {
     return CurrentThreadId();
+}
+
+SIM_API void sim_observe_calls(SimCallObserver observer, void* context)
+{
+    SetCallObserver(observer, context);
 }
 
 SIM_API int sim_overlap_detected(void)

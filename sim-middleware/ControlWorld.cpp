@@ -3,6 +3,7 @@
 #include "SimControl.h"
 
 #include "CallJournal.h"
+#include "CallObserver.h"
 #include "ControlSupport.h"
 #include "ForcedResults.h"
 #include "OverlapDetector.h"
@@ -45,6 +46,7 @@ SIM_API void sim_reset(void)
         ForcedResults::Instance().Clear();
         ScheduledRemovals::Instance().Clear();
         ClearOverlap();
+        SetCallObserver(nullptr, nullptr);
         return true;
     });
 }

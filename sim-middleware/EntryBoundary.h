@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallJournal.h"
+#include "CallObserver.h"
 #include "ForcedResults.h"
 #include "FunctionIds.h"
 #include "OverlapDetector.h"
@@ -43,6 +44,7 @@ template <typename Body, typename Forced>
 CK_RV GuardedCall(FunctionId function, Body&& body, Forced&& answerForced) noexcept
 {
     const InFlightCall inFlight;
+    TellCallObserver(function);
     SimCallRecord record{};
     try {
         record = CallJournal::Instance().Open(function);

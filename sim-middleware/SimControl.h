@@ -206,6 +206,15 @@ SIM_API void sim_journal_clear(void);
 /* The thread id the journal records for the calling thread. */
 SIM_API unsigned long sim_current_thread_id(void);
 
+/* ---- Observing calls --------------------------------------------------------------- */
+
+/* Called on the caller's thread as each PKCS#11 call enters the module, before the module
+ * does anything for it, with the function's full name ("C_Login"): a test sees what its own
+ * program looks like while the module works (a cursor, a window). NULL stops it; sim_reset
+ * stops it too. The observer may use the control functions but must not call the module. */
+typedef void (*SimCallObserver)(const char* function, void* context);
+SIM_API void sim_observe_calls(SimCallObserver observer, void* context);
+
 /* ---- Overlap ----------------------------------------------------------------------- */
 
 /* 1 once two PKCS#11 calls have ever been running at the same time, 0 otherwise. Only

@@ -235,20 +235,6 @@ TEST_F(PinChangeTest, AWrongLengthThatTheCardCountsIsAWrongPin)
     EXPECT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_USER_PIN), 2);
 }
 
-TEST_F(PinChangeTest, ACardThatCannotTellItsStateStillOffersTheKeyboardWithThreeTries)
-{
-    // On a pinpad reader: without the token's flags, the keypad is not known either.
-    Connect(true);
-    ASSERT_EQ(sim_force_result("C_GetTokenInfo", 1, CKR_DEVICE_ERROR), 0);
-    std::string tries;
-
-    WithDialogs([&] { Start(Operation::Change, false); },
-                {CancelKeyboardDialog(Operation::Change, &tries)});
-
-    EXPECT_EQ(tries, "PIN1 Tries Left = 3");
-    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", "Request canceled by user"}));
-}
-
 // ---- On a pinpad reader ------------------------------------------------------------------
 
 TEST_F(PinChangeTest, APinPadChangeEndsWithTheDialogAndNothingMoreShownOrLogged)
@@ -277,14 +263,19 @@ TEST_F(PinChangeTest, AWrongPinOnTheKeypadThenYesOpensANewPinPadDialogWithTheNew
     HoldKeypad();
     std::string firstTries;
     std::string secondTries;
+    Lines openAtTheQuestion{"not asked"};
 
-    WithDialogs(
-        [&] { Start(Operation::Change, false); },
-        {OnReaderKeypad(Operation::Change, &firstTries),
-         ExpectRetryQuestion("The current PIN1 your entered is incorrect.\nDo you want to retry?",
-                             wxID_YES, [] { sim_hold_keypad(kReader); }),
-         OnReaderKeypad(Operation::Change, &secondTries)});
+    WithDialogs([&] { Start(Operation::Change, false); },
+                {OnReaderKeypad(Operation::Change, &firstTries),
+                 ExpectRetryQuestion(
+                     "The current PIN1 your entered is incorrect.\nDo you want to retry?", wxID_YES,
+                     [&] {
+                         openAtTheQuestion = SessionsOpen();
+                         sim_hold_keypad(kReader);
+                     }),
+                 OnReaderKeypad(Operation::Change, &secondTries)});
 
+    EXPECT_EQ(openAtTheQuestion, Lines{}) << "the keypad's session was still open at the question";
     EXPECT_EQ(firstTries, "PIN1 Tries Left = 3");
     EXPECT_EQ(secondTries, "PIN1 Tries Left = 2");
     EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested",
@@ -300,13 +291,18 @@ TEST_F(PinChangeTest, AReaderThatCannotChangeThePinLeadsStraightToTheKeyboard)
     ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_NOT_SUPPORTED, nullptr, nullptr), 0);
     ASSERT_EQ(sim_set_pin(Pin1Slot(), SIM_USER_PIN, nullptr, 2), 0);
     std::string tries;
+    Lines logAtTheKeyboard;
 
     WithDialogs([&] { Start(Operation::Change, false); },
                 {PinPadEndingAtOnce(Operation::Change),
-                 TypeAndConfirm(Operation::Change, kPin1, "4321", &tries),
+                 TypeAndConfirm(Operation::Change, kPin1, "4321", &tries,
+                                [&] { logAtTheKeyboard = NewLogMessages(); }),
                  Expect(ExpectInformation("PIN1 has been changed successfully"))});
 
     EXPECT_EQ(tries, "PIN1 Tries Left = 2");
+    EXPECT_EQ(logAtTheKeyboard, Lines{"Change of PIN1 requested"}) << "the fallback was logged";
+    EXPECT_EQ(NewLogMessages(),
+              (Lines{"Change of PIN1 requested", "PIN1 has been changed successfully"}));
     EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession",
                               "C_OpenSession", "C_Login", "C_SetPIN", "C_Logout", "C_CloseSession",
                               "C_GetTokenInfo"}));

@@ -5,6 +5,7 @@
 #include "DialogInput.h"
 #include "HolderCertificates.h"
 #include "MainWindowAccess.h"
+#include "ModuleCallRules.h"
 #include "card/Pkcs11Session.h"
 #include "gui/MyChangePinDlg.h"
 #include "gui/MyChangePinPadDlg.h"
@@ -30,11 +31,13 @@ std::string CardWithOptions(const std::string& cardOptions, const std::string& p
 
 template <class Dialog>
 RunModal<Dialog> KeyboardEntry(const std::string& first, const std::string& newPin,
-                               std::string* tries)
+                               std::string* tries, const std::function<void()>& whileShown)
 {
     return RunModal<Dialog>().Then([=](Dialog& dialog) {
         if (tries)
             *tries = TriesLabel(dialog);
+        if (whileShown)
+            whileShown();
         const auto fields = TextFields(dialog);
         TypeKeys(*fields.at(0), first);
         TypeKeys(*fields.at(1), newPin);
@@ -43,22 +46,28 @@ RunModal<Dialog> KeyboardEntry(const std::string& first, const std::string& newP
     });
 }
 
-template <class Dialog> RunModal<Dialog> KeyboardCancel(std::string* tries)
+template <class Dialog>
+RunModal<Dialog> KeyboardCancel(std::string* tries, const std::function<void()>& whileShown)
 {
     return RunModal<Dialog>().Then([=](Dialog& dialog) {
         if (tries)
             *tries = TriesLabel(dialog);
+        if (whileShown)
+            whileShown();
         PressButton(*StandardButton(dialog, wxID_CANCEL));
     });
 }
 
-template <class Dialog> RunModal<Dialog> KeypadEntry(std::string* tries)
+template <class Dialog>
+RunModal<Dialog> KeypadEntry(std::string* tries, const std::function<void()>& whileShown)
 {
     return RunModal<Dialog>()
         .WaitUntil("the reader prompts", [] { return ReaderPrompts(kReader); })
         .Then([=](Dialog& dialog) {
             if (tries)
                 *tries = TriesLabel(dialog);
+            if (whileShown)
+                whileShown();
             sim_release_keypad(kReader);
         })
         .OnWatchdog([] { sim_release_keypad(kReader); });
@@ -86,25 +95,27 @@ std::string TriesLabel(wxDialog& dialog)
 }
 
 Expectation TypeAndConfirm(Operation operation, const std::string& first, const std::string& newPin,
-                           std::string* tries)
+                           std::string* tries, std::function<void()> whileShown)
 {
     if (operation == Operation::Change)
-        return Expect(KeyboardEntry<MyChangePinDlg>(first, newPin, tries));
-    return Expect(KeyboardEntry<MyUnblockPinDlg>(first, newPin, tries));
+        return Expect(KeyboardEntry<MyChangePinDlg>(first, newPin, tries, whileShown));
+    return Expect(KeyboardEntry<MyUnblockPinDlg>(first, newPin, tries, whileShown));
 }
 
-Expectation CancelKeyboardDialog(Operation operation, std::string* tries)
+Expectation CancelKeyboardDialog(Operation operation, std::string* tries,
+                                 std::function<void()> whileShown)
 {
     if (operation == Operation::Change)
-        return Expect(KeyboardCancel<MyChangePinDlg>(tries));
-    return Expect(KeyboardCancel<MyUnblockPinDlg>(tries));
+        return Expect(KeyboardCancel<MyChangePinDlg>(tries, whileShown));
+    return Expect(KeyboardCancel<MyUnblockPinDlg>(tries, whileShown));
 }
 
-Expectation OnReaderKeypad(Operation operation, std::string* tries)
+Expectation OnReaderKeypad(Operation operation, std::string* tries,
+                           std::function<void()> whileShown)
 {
     if (operation == Operation::Change)
-        return Expect(KeypadEntry<MyChangePinPadDlg>(tries));
-    return Expect(KeypadEntry<MyUnblockPinPadDlg>(tries));
+        return Expect(KeypadEntry<MyChangePinPadDlg>(tries, whileShown));
+    return Expect(KeypadEntry<MyUnblockPinPadDlg>(tries, whileShown));
 }
 
 Expectation PinPadEndingAtOnce(Operation operation)
@@ -206,6 +217,11 @@ std::vector<CK_SLOT_ID> PinFlowTest::SessionSlots()
         if (std::string(call.function) == "C_OpenSession")
             slots.push_back(call.slot);
     return slots;
+}
+
+std::vector<std::string> PinFlowTest::SessionsOpen()
+{
+    return SessionsLeftOpen(Journal());
 }
 
 } // namespace pin_flow

@@ -50,15 +50,18 @@ std::string TriesLabel(wxDialog& dialog);
 
 // The holder at a keyboard dialog of the operation: types the first secret (current PIN or
 // PUK) and the new PIN twice, and presses OK; or presses Cancel. Either way the tries label
-// shown goes to *tries when given.
+// shown goes to *tries when given, and whileShown runs before the holder acts.
 Expectation TypeAndConfirm(Operation operation, const std::string& first, const std::string& newPin,
-                           std::string* tries = nullptr);
-Expectation CancelKeyboardDialog(Operation operation, std::string* tries = nullptr);
+                           std::string* tries = nullptr, std::function<void()> whileShown = {});
+Expectation CancelKeyboardDialog(Operation operation, std::string* tries = nullptr,
+                                 std::function<void()> whileShown = {});
 
 // The holder at a pinpad dialog of the operation. With the reader's keypad held, waits until
-// the reader prompts, notes the tries label and lets the holder finish what the keypad
-// script says. Without (a refusal that comes at once), lets the dialog end by itself.
-Expectation OnReaderKeypad(Operation operation, std::string* tries = nullptr);
+// the reader prompts, notes the tries label, runs whileShown and lets the holder finish what
+// the keypad script says. Without (a refusal that comes at once), lets the dialog end by
+// itself.
+Expectation OnReaderKeypad(Operation operation, std::string* tries = nullptr,
+                           std::function<void()> whileShown = {});
 Expectation PinPadEndingAtOnce(Operation operation);
 
 // The answer of the module's token in the slot to a login with this secret now, in a
@@ -108,6 +111,9 @@ protected:
     static std::vector<std::string> AfterReaderCheck(std::vector<std::string> calls);
     // The slots of the sessions opened since the connection.
     static std::vector<CK_SLOT_ID> SessionSlots();
+    // The sessions open right now, one description each: at a box or a question, none of the
+    // operation's may be left.
+    static std::vector<std::string> SessionsOpen();
 };
 
 } // namespace pin_flow

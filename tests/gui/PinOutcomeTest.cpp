@@ -176,13 +176,15 @@ TEST_P(PinPadOutcomeTest, TellsTheHolderAndTheLogAsTheAnswerWants)
     if (forced != "C_OpenSession")
         dialogs.push_back(keypadCallForced ? PinPadEndingAtOnce(c.operation)
                                            : OnReaderKeypad(c.operation));
+    Lines openAtTheBox;
     if (c.errorBox)
-        dialogs.push_back(Expect(ExpectError(c.errorBox)));
+        dialogs.push_back(Expect(ExpectError(c.errorBox, [&] { openAtTheBox = SessionsOpen(); })));
 
     WithDialogs([&] { Start(c.operation, false); }, dialogs);
     sim_release_keypad(kReader);
 
     EXPECT_EQ(NewLogMessages(), c.log);
+    EXPECT_EQ(openAtTheBox, Lines{}) << "the keypad's session was still open at the box";
 }
 
 const char kSessionRefusedText[] =

@@ -1,6 +1,7 @@
 // The tries a PIN dialog offers, and the PINs and PUKs that count as blocked, as the card's
 // token flags tell them, for the change and the unblock. Every flag combination is forced on
-// the token while the card's counters stay full; the holder then cancels the dialog.
+// the token while the card's counters stay full; the holder then cancels the dialog. A
+// blocked PIN or PUK is told on a pinpad reader too, without the pinpad dialog.
 
 #include <ostream>
 #include <string>
@@ -24,6 +25,7 @@ struct TriesCase
     CK_FLAGS flags;
     const char* tries;   // the dialog's tries label; null: blocked, no dialog
     const char* blocked; // the box of a blocked PIN or PUK
+    bool pinpad = false; // the card in a reader with a keypad
 };
 
 void PrintTo(const TriesCase& c, std::ostream* out)
@@ -38,23 +40,34 @@ class PinTriesTest : public PinFlowTest, public ::testing::WithParamInterface<Tr
 TEST_P(PinTriesTest, TheDialogOffersTheTriesTheFlagsTellOrTheBlockedBoxComesInstead)
 {
     const TriesCase& c = GetParam();
-    Connect();
+    Connect(c.pinpad);
     ASSERT_EQ(sim_force_token_flag_bits(PinSlot(c.isPin2), c.flags, 0), 0) << sim_last_error();
     std::string tries;
+    Lines logAtTheBox;
 
-    WithDialogs(
-        [&] { Start(c.operation, c.isPin2); },
-        {c.tries ? CancelKeyboardDialog(c.operation, &tries) : Expect(ExpectError(c.blocked))});
+    // A pinpad dialog, not expected here, would fail the test.
+    WithDialogs([&] { Start(c.operation, c.isPin2); },
+                {c.tries
+                     ? CancelKeyboardDialog(c.operation, &tries)
+                     : Expect(ExpectError(c.blocked, [&] { logAtTheBox = NewLogMessages(); }))});
 
     EXPECT_EQ(tries, c.tries ? c.tries : "");
     // The second call reads the state again for the page's tries line.
     const Lines read = {"C_GetTokenInfo", "C_GetTokenInfo"};
     EXPECT_EQ(Calls(), c.isPin2 ? AfterReaderCheck(read) : read);
-    if (c.operation == Operation::Change) {
-        EXPECT_EQ(NewLogMessages().back(), c.tries ? "Request canceled by user" : c.blocked);
-    } else {
+    if (c.operation == Operation::Unblock) {
         EXPECT_EQ(NewLogMessages(), Lines{}) << "an unblock cancelled or refused logs nothing";
+        return;
     }
+    const std::string requested =
+        std::string("Change of ") + (c.isPin2 ? "PIN2" : "PIN1") + " requested";
+    if (c.tries) {
+        EXPECT_EQ(NewLogMessages(), (Lines{requested, "Request canceled by user"}));
+        return;
+    }
+    // The holder reads it before the log does.
+    EXPECT_EQ(logAtTheBox, Lines{requested}) << "logged before the box";
+    EXPECT_EQ(NewLogMessages(), (Lines{requested, c.blocked}));
 }
 
 constexpr CK_FLAGS kFinal = CKF_USER_PIN_FINAL_TRY;
@@ -91,7 +104,59 @@ INSTANTIATE_TEST_SUITE_P(
         TriesCase{"UnblockPukCountLowWithLocked", Operation::Unblock, false, kPukLow | kPukLocked,
                   "PUK Tries Left = 2", nullptr},
         TriesCase{"UnblockPukLocked", Operation::Unblock, true, kPukLocked, nullptr,
-                  "PUK of the card is blocked"}),
+                  "PUK of the card is blocked"},
+        TriesCase{"ChangeLockedPin2OnAPinPadReader", Operation::Change, true, kLocked, nullptr,
+                  "PIN2 of the card is blocked", true},
+        TriesCase{"UnblockPukLockedOnAPinPadReader", Operation::Unblock, false, kPukLocked, nullptr,
+                  "PUK of the card is blocked", true}),
+    NameOfCase());
+
+// A token that cannot tell its state: C_GetTokenInfo fails once, on a pinpad reader whose card
+// has a single try left. The keyboard dialog comes with the usual three tries; a second look
+// at the token would have found the last try and the keypad.
+struct UnknownStateCase
+{
+    const char* name;
+    Operation operation;
+    SimPinKind lowered;
+    const char* tries;
+    Lines log;
+};
+
+void PrintTo(const UnknownStateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnknownTokenStateTest : public PinFlowTest,
+                              public ::testing::WithParamInterface<UnknownStateCase>
+{
+};
+
+TEST_P(UnknownTokenStateTest, OffersTheKeyboardWithThreeTriesFromOneLookAtTheToken)
+{
+    const UnknownStateCase& c = GetParam();
+    Connect(true);
+    ASSERT_EQ(sim_set_pin(Pin1Slot(), c.lowered, nullptr, 1), 0) << sim_last_error();
+    ASSERT_EQ(sim_force_result("C_GetTokenInfo", 1, CKR_DEVICE_ERROR), 0) << sim_last_error();
+    std::string tries;
+
+    WithDialogs([&] { Start(c.operation, false); }, {CancelKeyboardDialog(c.operation, &tries)});
+
+    EXPECT_EQ(tries, c.tries);
+    EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_GetTokenInfo"}));
+    EXPECT_EQ(NewLogMessages(), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, UnknownTokenStateTest,
+    ::testing::Values(UnknownStateCase{"Change",
+                                       Operation::Change,
+                                       SIM_USER_PIN,
+                                       "PIN1 Tries Left = 3",
+                                       {"Change of PIN1 requested", "Request canceled by user"}},
+                      UnknownStateCase{
+                          "Unblock", Operation::Unblock, SIM_PUK, "PUK Tries Left = 3", {}}),
     NameOfCase());
 
 // A card that describes a PIN's last tries with the low-count flag and keeps it when the PIN

@@ -206,11 +206,14 @@ TEST_F(PinUnblockTest, AWrongPukOnTheKeypadThenNoEndsWithoutAnotherBoxOrDialog)
     ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_DIGITS, "87654321", nullptr), 0);
     HoldKeypad();
 
+    Lines openAtTheQuestion{"not asked"};
+
     WithDialogs([&] { Start(Operation::Unblock, true); },
                 {OnReaderKeypad(Operation::Unblock),
                  ExpectRetryQuestion("The PUK your entered is incorrect.\nDo you want to retry?",
-                                     wxID_NO)});
+                                     wxID_NO, [&] { openAtTheQuestion = SessionsOpen(); })});
 
+    EXPECT_EQ(openAtTheQuestion, Lines{}) << "the keypad's session was still open at the question";
     EXPECT_EQ(NewLogMessages(), Lines{});
     EXPECT_EQ(Calls(), AfterReaderCheck({"C_GetTokenInfo", "C_OpenSession", "C_Login",
                                          "C_CloseSession", "C_GetTokenInfo"}));
@@ -247,14 +250,19 @@ TEST_F(PinUnblockTest, AReaderThatCannotUnblockWarnsThenOffersTheKeyboardWithThe
     ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_NOT_SUPPORTED, nullptr, nullptr), 0);
     ASSERT_EQ(sim_set_pin(Pin1Slot(), SIM_PUK, nullptr, 2), 0);
     std::string tries;
+    Lines openAtTheWarning{"not warned"};
 
     WithDialogs([&] { Start(Operation::Unblock, false); },
                 {PinPadEndingAtOnce(Operation::Unblock),
-                 Expect(ExpectWarning("Your PinPAD doesn't support PIN modification")),
+                 Expect(ExpectWarning("Your PinPAD doesn't support PIN modification",
+                                      [&] { openAtTheWarning = SessionsOpen(); })),
                  TypeAndConfirm(Operation::Unblock, kPuk, "4321", &tries),
                  Expect(ExpectInformation("PIN1 has been unblocked successfully"))});
 
     EXPECT_EQ(tries, "PUK Tries Left = 2");
+    EXPECT_EQ(openAtTheWarning, Lines{}) << "the keypad's session was still open at the warning";
+    // Neither the warning nor the keyboard's outcome is among the unblock's log lines.
+    EXPECT_EQ(NewLogMessages(), Lines{});
 }
 
 } // namespace

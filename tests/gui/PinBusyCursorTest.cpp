@@ -1,0 +1,239 @@
+// The cursor over the main window during a PIN operation: the busy one while the module works
+// for the main thread, the normal one at every dialog and box (the holder is asked to act),
+// and the normal one once the operation is over. The cursor is looked at from inside each
+// module call, which the simulated middleware reports to the test as it enters, and from each
+// dialog and box as it shows. One timeline per operation: what the holder meets, in order,
+// and the cursor at that moment. Each operation ends with the window's look at the PIN's
+// token for its tries line.
+
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <wx/utils.h>
+
+#include "CaseName.h"
+#include "MainWindowAccess.h"
+#include "PinFlowFixture.h"
+#include "gui/MyKelvaneFrame.h"
+
+namespace pin_flow {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// True when the main window shows the toolkit's busy cursor.
+bool BusyCursorShown()
+{
+    GdkWindow* window = gtk_widget_get_window(CurrentMainWindow()->GetHandle());
+    GdkCursor* cursor = window ? gdk_window_get_cursor(window) : nullptr;
+    return cursor && gdk_cursor_get_cursor_type(cursor) == GDK_WATCH;
+}
+
+// What the holder meets during one operation: each module call and each dialog or box, with
+// the cursor over the main window at that moment ("C_Login: busy", "box: normal"). A call the
+// pinpad worker makes is noted without a cursor: the toolkit belongs to the main thread.
+class CursorTimeline
+{
+public:
+    CursorTimeline() : m_mainThread(sim_current_thread_id())
+    {
+        sim_observe_calls(&CursorTimeline::OnCall, this);
+    }
+    ~CursorTimeline() { sim_observe_calls(nullptr, nullptr); }
+    CursorTimeline(const CursorTimeline&) = delete;
+    CursorTimeline& operator=(const CursorTimeline&) = delete;
+
+    void Look(const std::string& what)
+    {
+        const bool shown = BusyCursorShown();
+        EXPECT_EQ(wxIsBusy(), shown)
+            << "the toolkit's busy state and the cursor differ at " << what;
+        Add(what + (shown ? ": busy" : ": normal"));
+    }
+    std::function<void()> Looking(const std::string& what)
+    {
+        return [this, what] { Look(what); };
+    }
+
+    Lines Seen() const
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_seen;
+    }
+
+private:
+    static void OnCall(const char* function, void* context)
+    {
+        auto* self = static_cast<CursorTimeline*>(context);
+        if (sim_current_thread_id() != self->m_mainThread)
+            self->Add(std::string(function) + " on the worker");
+        else
+            self->Look(function);
+    }
+
+    void Add(const std::string& line)
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_seen.push_back(line);
+    }
+
+    const unsigned long m_mainThread;
+    mutable std::mutex m_lock;
+    Lines m_seen;
+};
+
+struct CursorCase
+{
+    const char* name;
+    Operation operation;
+    bool isPin2;
+    bool pinpad;
+    // Sets the card up, and gives the dialogs and boxes of the operation, each looking at the
+    // cursor through the timeline.
+    std::vector<Expectation> (*dialogs)(CursorTimeline& timeline, CK_SLOT_ID pinSlot);
+    Lines seen;
+};
+
+void PrintTo(const CursorCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PinBusyCursorTest : public PinFlowTest, public ::testing::WithParamInterface<CursorCase>
+{
+};
+
+TEST_P(PinBusyCursorTest, BusyWhileTheModuleWorksNormalWhereTheHolderActsAndAfter)
+{
+    const CursorCase& c = GetParam();
+    Connect(c.pinpad);
+    ASSERT_FALSE(wxIsBusy());
+    std::vector<Expectation> dialogs;
+    Lines seen;
+    {
+        CursorTimeline timeline;
+        dialogs = c.dialogs(timeline, PinSlot(c.isPin2));
+        WithDialogs([&] { Start(c.operation, c.isPin2); }, dialogs);
+        timeline.Look("after");
+        seen = timeline.Seen();
+    }
+    sim_release_keypad(kReader);
+
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_FALSE(wxIsBusy()) << "the busy cursor was not ended";
+}
+
+std::vector<Expectation> KeyboardChangeDone(CursorTimeline& timeline, CK_SLOT_ID)
+{
+    return {
+        TypeAndConfirm(Operation::Change, kPin1, "4321", nullptr, timeline.Looking("dialog")),
+        Expect(ExpectInformation("PIN1 has been changed successfully", timeline.Looking("box")))};
+}
+
+std::vector<Expectation> KeyboardChangeWrongPinThenNo(CursorTimeline& timeline, CK_SLOT_ID)
+{
+    return {
+        TypeAndConfirm(Operation::Change, "999999", "654321", nullptr, timeline.Looking("dialog")),
+        ExpectRetryQuestion("The current PIN2 your entered is incorrect.\nDo you want to retry?",
+                            wxID_NO, timeline.Looking("question"))};
+}
+
+std::vector<Expectation> BlockedPin(CursorTimeline& timeline, CK_SLOT_ID pinSlot)
+{
+    EXPECT_EQ(sim_force_token_flag_bits(pinSlot, CKF_USER_PIN_LOCKED, 0), 0) << sim_last_error();
+    return {Expect(ExpectError("PIN1 of the card is blocked", timeline.Looking("box")))};
+}
+
+std::vector<Expectation> KeyboardUnblockSessionRefused(CursorTimeline& timeline, CK_SLOT_ID)
+{
+    EXPECT_EQ(sim_force_result("C_OpenSession", 1, CKR_DEVICE_REMOVED), 0) << sim_last_error();
+    return {TypeAndConfirm(Operation::Unblock, kPuk, "4321", nullptr, timeline.Looking("dialog")),
+            Expect(ExpectError(
+                "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card",
+                timeline.Looking("box")))};
+}
+
+std::vector<Expectation> PinPadChangeDone(CursorTimeline& timeline, CK_SLOT_ID)
+{
+    EXPECT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_DIGITS, kPin1, "4321"), 0) << sim_last_error();
+    EXPECT_EQ(sim_hold_keypad(kReader), 0) << sim_last_error();
+    return {OnReaderKeypad(Operation::Change, nullptr, timeline.Looking("pinpad dialog"))};
+}
+
+// The reader cannot unblock: the warning, then the keyboard.
+std::vector<Expectation> PinPadUnblockFallingBack(CursorTimeline& timeline, CK_SLOT_ID)
+{
+    EXPECT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_NOT_SUPPORTED, nullptr, nullptr), 0);
+    return {
+        PinPadEndingAtOnce(Operation::Unblock),
+        Expect(ExpectWarning("Your PinPAD doesn't support PIN modification",
+                             timeline.Looking("warning"))),
+        TypeAndConfirm(Operation::Unblock, kPuk, "4321", nullptr, timeline.Looking("dialog")),
+        Expect(ExpectInformation("PIN1 has been unblocked successfully", timeline.Looking("box")))};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, PinBusyCursorTest,
+    ::testing::Values(
+        CursorCase{"KeyboardChange",
+                   Operation::Change,
+                   false,
+                   false,
+                   KeyboardChangeDone,
+                   {"C_GetTokenInfo: busy", "dialog: normal", "C_OpenSession: busy",
+                    "C_Login: busy", "C_SetPIN: busy", "box: normal", "C_Logout: busy",
+                    "C_CloseSession: busy", "C_GetTokenInfo: busy", "after: normal"}},
+        // PIN2's slot is first checked to be on the card's reader.
+        CursorCase{"KeyboardChangeWrongPinThenNo",
+                   Operation::Change,
+                   true,
+                   false,
+                   KeyboardChangeWrongPinThenNo,
+                   {"C_GetSlotInfo: busy", "C_GetSlotInfo: busy", "C_GetTokenInfo: busy",
+                    "dialog: normal", "C_OpenSession: busy", "C_Login: busy", "question: normal",
+                    "C_CloseSession: busy", "C_GetTokenInfo: busy", "after: normal"}},
+        CursorCase{
+            "BlockedPin",
+            Operation::Change,
+            false,
+            false,
+            BlockedPin,
+            {"C_GetTokenInfo: busy", "box: normal", "C_GetTokenInfo: busy", "after: normal"}},
+        CursorCase{"KeyboardUnblockSessionRefused",
+                   Operation::Unblock,
+                   false,
+                   false,
+                   KeyboardUnblockSessionRefused,
+                   {"C_GetTokenInfo: busy", "dialog: normal", "C_OpenSession: busy", "box: normal",
+                    "C_GetTokenInfo: busy", "after: normal"}},
+        // The session around the keypad entry is opened and closed with the normal cursor:
+        // the holder is at the reader.
+        CursorCase{"PinPadChange",
+                   Operation::Change,
+                   false,
+                   true,
+                   PinPadChangeDone,
+                   {"C_GetTokenInfo: busy", "C_OpenSession: normal", "C_SetPIN on the worker",
+                    "pinpad dialog: normal", "C_CloseSession: normal", "C_GetTokenInfo: busy",
+                    "after: normal"}},
+        CursorCase{"PinPadUnblockFallingBackToTheKeyboard",
+                   Operation::Unblock,
+                   false,
+                   true,
+                   PinPadUnblockFallingBack,
+                   {"C_GetTokenInfo: busy", "C_OpenSession: normal", "C_Login on the worker",
+                    "C_CloseSession: normal", "warning: normal", "dialog: normal",
+                    "C_OpenSession: busy", "C_Login: busy", "C_InitPIN: busy", "box: normal",
+                    "C_Logout: busy", "C_CloseSession: busy", "C_GetTokenInfo: busy",
+                    "after: normal"}}),
+    NameOfCase());
+
+} // namespace
+} // namespace pin_flow
