@@ -11,8 +11,9 @@ namespace language {
 constexpr int kEnglishUS = 60;
 constexpr int kLatvian = 127;
 
-// The toolkit's identifier for a stored code. Codes other than the two above were put in
-// the file by hand and are passed on unchanged.
+// The toolkit's identifier of the language a stored code names. Codes other than the two
+// above were put in the file by hand, in the same numbering, and name their language too;
+// a number that numbering never gave is no language, which the locale cannot be set up for.
 int ToToolkitLanguage(int storedCode);
 
 // The stored code for a language the toolkit reports (the system's language): every Latvian
