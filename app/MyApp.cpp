@@ -82,7 +82,8 @@ bool MyApp::OnInit()
     wxLog::EnableLogging(false);
     wxLog::SetComponentLevel("wx", wxLOG_FatalError);
 
-    m_config = OpenSettingsStore(GetAppName(), "Orvanta");
+    const SettingsStore settings = OpenSettingsStore(GetAppName(), "Orvanta");
+    m_config = settings.store;
     wxConfigBase::Set(m_config);
 
     m_locale = nullptr;
@@ -112,6 +113,10 @@ bool MyApp::OnInit()
         wxLogMessage("No Prefered Reader");
     else
         wxLogMessage("Prefered reader = \"%s\"", preferredReader);
+    // The holder would otherwise find a changed language or reader gone at the next start
+    // without a word.
+    if (!settings.notKeptBecause.empty())
+        wxLogMessage("Settings changed in this run will not be saved: %s", settings.notKeptBecause);
 
     CreateMainWindow(wxDefaultPosition);
     return true;

@@ -3,6 +3,7 @@
 // or unreadable. Kelvane starts, works as far as it can, and leaves every file of the user's
 // as it found it.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
 #include "SimulatedCard.h"
+#include "gui/KelvaneFrame.h"
 #include "gui/MyKelvaneFrame.h"
 
 namespace fs = std::filesystem;
@@ -33,8 +35,12 @@ namespace {
 
 const std::string kBanner(92, '*');
 const char kReader[] = "Kestrava Duo Reader 00 00";
-const std::vector<std::string> kDefaultStartLines = {
-    kBanner, "Kelvane started", "Initial GUI language = English (U.S.)", "No Prefered Reader"};
+const std::string kEnglishLine = "Initial GUI language = English (U.S.)";
+const std::string kLatvianLine = "Initial GUI language = Latvian";
+const std::vector<std::string> kDefaultStartLines = {kBanner, "Kelvane started", kEnglishLine,
+                                                     "No Prefered Reader"};
+const std::string kEnglishConnected = std::string("Connected to \"") + kReader + "\"";
+const std::string kLatvianConnected = std::string("Pieslēgts lasītājam \"") + kReader + "\"";
 
 // All the bytes of a literal, NULs included.
 template <std::size_t N> std::string BytesOf(const char (&text)[N])
@@ -63,60 +69,102 @@ protected:
     MainWindowTestAccess WindowAccess() { return MainWindowTestAccess(Window()); }
 
     // The card in the reader is read and shown: the program works.
-    void ExpectConnectWorks()
+    void ExpectConnectWorks(const std::string& status = kEnglishConnected)
     {
         WindowAccess().ClickConnect();
         EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
-        EXPECT_EQ(WindowAccess().StatusText().utf8_string(),
-                  std::string("Connected to \"") + kReader + "\"");
+        EXPECT_EQ(WindowAccess().StatusText().utf8_string(), status);
+    }
+
+    // The start line that tells why the run's changes to the settings will not be kept.
+    std::string NotKeptLine(const std::string& reason) const
+    {
+        return "Settings changed in this run will not be saved: the settings file \"" +
+               SettingsFilePath() + "\" " + reason;
+    }
+    std::vector<std::string> StartLinesNotKept(const std::string& reason) const
+    {
+        std::vector<std::string> lines = kDefaultStartLines;
+        lines.push_back(NotKeptLine(reason));
+        return lines;
     }
 
     std::string LockFilePath() const { return Home() + "/Kelvane-" + wxGetUserId().utf8_string(); }
 };
 
-// A settings file the program cannot write back as it found it: the run works on the
-// defaults and the file stays, byte for byte.
-struct UnkeepableSettings
+// A settings file the program cannot write back as it found it, yet can read: the holder's
+// language and reader still hold, the log says once why the run's changes will not be kept,
+// and the file stays, byte for byte, whatever the run changes.
+struct OddSettings
 {
     const char* name;
     std::string bytes;
+    // The start lines of the language and the reader.
+    std::string languageLine;
+    std::string readerLine;
+    // Why the changes are not kept, after the file's name.
+    std::string reason;
 };
 
-void PrintTo(const UnkeepableSettings& c, std::ostream* out)
+void PrintTo(const OddSettings& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-class UnkeepableSettingsTest : public BadFilesTest,
-                               public ::testing::WithParamInterface<UnkeepableSettings>
+class OddSettingsTest : public BadFilesTest, public ::testing::WithParamInterface<OddSettings>
 {
 };
 
-TEST_P(UnkeepableSettingsTest, RunsOnTheDefaultsAndLeavesTheFileAlone)
+TEST_P(OddSettingsTest, KeepsTheWellFormedEntriesAndLeavesTheFileAlone)
 {
-    WriteSettingsFile(GetParam().bytes);
+    const OddSettings& c = GetParam();
+    WriteSettingsFile(c.bytes);
+    const bool latvian = c.languageLine == kLatvianLine;
 
     ASSERT_TRUE(StartKelvane());
-    EXPECT_EQ(LogMessages(), kDefaultStartLines);
-    ExpectConnectWorks();
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{kBanner, "Kelvane started", c.languageLine,
+                                                       c.readerLine, NotKeptLine(c.reason)}));
+    ExpectConnectWorks(latvian ? kLatvianConnected : kEnglishConnected);
+    // The holder changes both settings.
+    WindowAccess().ChooseMenu(latvian ? ID_MENU_ENGLISH : ID_MENU_LATVIAN);
+    ProcessEvents();
+    wxConfigBase::Get()->Write("PreferedReader", wxEmptyString);
     ExitKelvane();
 
-    EXPECT_TRUE(ReadSettingsFile() == GetParam().bytes) << "the settings file was changed";
+    EXPECT_TRUE(ReadSettingsFile() == c.bytes) << "the settings file was changed";
+    const std::vector<std::string> log = LogMessages();
+    EXPECT_EQ(std::count(log.begin(), log.end(), NotKeptLine(c.reason)), 1);
 }
 
+const std::string kReaderLine = std::string("Prefered reader = \"") + kReader + "\"";
+const std::string kStoredReader = std::string("PreferedReader=") + kReader + "\n";
+
 INSTANTIATE_TEST_SUITE_P(
-    Files, UnkeepableSettingsTest,
+    Files, OddSettingsTest,
     ::testing::Values(
-        UnkeepableSettings{"binary garbage",
-                           BytesOf("\x7F"
-                                   "ELF\x02\x01\x01\x00\x00\xFF\xFE\x00\x9C[]=\n\x01")},
-        UnkeepableSettings{"Latin-1 text",
-                           "[Languages]\nSelected=127\nPreferedReader=K\xF6nig Reader\n"},
-        UnkeepableSettings{"an entry without a name", "[Languages]\nSelected=127\n  = 1\n"},
-        UnkeepableSettings{"an enormous line", "[Languages]\nSelected=127\nPreferedReader=" +
-                                                   std::string(200 * 1024, 'x') + "\n"},
-        UnkeepableSettings{"an enormous line without a line break",
-                           std::string(3 * 1024 * 1024, '=')}),
+        OddSettings{"a Latin-1 byte",
+                    kStoredReader + "[Languages]\nSelected=127\n[Holder]\nName=J\xE4rvi\n",
+                    kLatvianLine, kReaderLine, "is not UTF-8 text"},
+        OddSettings{"a Latin-1 byte in the reader's name",
+                    "PreferedReader=K\xF6nig Reader\n[Languages]\nSelected=127\n", kLatvianLine,
+                    "No Prefered Reader", "is not UTF-8 text"},
+        // The entry under the group that cannot be read is not taken for one of the group
+        // before it.
+        OddSettings{"a group that cannot be read",
+                    kStoredReader + "[Languages]\nSelected=127\n[Spr\xE5k]\nSelected=60\n",
+                    kLatvianLine, kReaderLine, "is not UTF-8 text"},
+        OddSettings{"an entry without a name", kStoredReader + "[Languages]\n  = 1\nSelected=127\n",
+                    kLatvianLine, kReaderLine, "has an entry without a name"},
+        OddSettings{"more than 64 KiB, the entries around a long line",
+                    kStoredReader + "[Notes]\nText=" + std::string(100 * 1024, 'x') +
+                        "\n[Languages]\nSelected=127\n",
+                    kLatvianLine, kReaderLine, "is larger than 64 KiB"},
+        OddSettings{"binary garbage",
+                    BytesOf("\x7F"
+                            "ELF\x02\x01\x01\x00\x00\xFF\xFE\x00\x9C[]=\n\x01"),
+                    kEnglishLine, "No Prefered Reader", "is not UTF-8 text"},
+        OddSettings{"an enormous line without a line break", std::string(3 * 1024 * 1024, '='),
+                    kEnglishLine, "No Prefered Reader", "is larger than 64 KiB"}),
     NameOfCase());
 
 TEST_F(BadFilesTest, AFolderInPlaceOfTheSettingsFileIsLeftAlone)
@@ -125,7 +173,7 @@ TEST_F(BadFilesTest, AFolderInPlaceOfTheSettingsFileIsLeftAlone)
     std::ofstream(SettingsFilePath() + "/notes.txt") << "kept";
 
     ASSERT_TRUE(StartKelvane());
-    EXPECT_EQ(LogMessages(), kDefaultStartLines);
+    EXPECT_EQ(LogMessages(), StartLinesNotKept("is not a file"));
     ExitKelvane();
 
     EXPECT_TRUE(fs::is_directory(SettingsFilePath()));
@@ -142,7 +190,7 @@ TEST_F(BadFilesTest, ASettingsFileThatCannotBeReadIsNotReplaced)
         ASSERT_TRUE(asAUser.InEffect());
 
         ASSERT_TRUE(StartKelvane());
-        EXPECT_EQ(LogMessages(), kDefaultStartLines);
+        EXPECT_EQ(LogMessages(), StartLinesNotKept("cannot be read"));
         ExitKelvane();
     }
 

@@ -237,9 +237,12 @@ TEST_F(StartupTest, ADamagedSettingsFileStartsWithTheDefaultsWithoutABox)
 
     ASSERT_TRUE(StartKelvane());
 
-    EXPECT_EQ(LogMessages(), (std::vector<std::string>{kBanner, "Kelvane started",
-                                                       "Initial GUI language = English (U.S.)",
-                                                       "No Prefered Reader"}));
+    EXPECT_EQ(LogMessages(),
+              (std::vector<std::string>{
+                  kBanner, "Kelvane started", "Initial GUI language = English (U.S.)",
+                  "No Prefered Reader",
+                  "Settings changed in this run will not be saved: the settings file \"" +
+                      SettingsFilePath() + "\" is not UTF-8 text"}));
     EXPECT_TRUE(Window().IsShown());
 }
 
