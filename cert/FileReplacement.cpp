@@ -115,6 +115,18 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Asks the system itself, with the rights the process writes with: access() would answer for
+// its real user instead, and a process whose rights differ from that user's would replace a
+// file it may not write. Opening without truncating leaves the file as it is.
+bool MayBeOpenedForWriting(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
 bool ReplaceFileContent(const std::string& path, std::string_view bytes)
@@ -123,7 +135,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes)
 
     struct stat existing = {};
     const bool exists = ::stat(destination.c_str(), &existing) == 0;
-    if (exists && ::access(destination.c_str(), W_OK) != 0)
+    if (exists && !MayBeOpenedForWriting(destination))
         return false;
 
     const std::unique_ptr<TemporaryFile> file = TemporaryFile::CreateBeside(destination);

@@ -1,8 +1,8 @@
 // Saving a certificate page's certificate: the file dialog, DER for ".cer" and BASE64 for any
-// other name, the exact bytes of the files, and the failures that leave nothing half-written.
+// other name, the exact bytes of the files, and the failures that leave nothing half-written,
+// told in the holder's language.
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,7 +13,6 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -23,10 +22,12 @@
 #include "CaseName.h"
 #include "DialogTesting.h"
 #include "FileBytes.h"
+#include "FileModesHonoured.h"
 #include "HolderCertificates.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
 #include "cert/OpenSslPointers.h"
+#include "gui/KelvaneFrame.h"
 #include "gui/MyKelvaneFrame.h"
 
 namespace fs = std::filesystem;
@@ -334,50 +335,107 @@ TEST_F(CertificateExportTest, ALinkIsWrittenThrough)
     EXPECT_EQ(FolderEntries(elsewhere), std::vector<std::string>{"holder.cer"});
 }
 
-// A folder the user may not write in. Root may write in any folder of the disk, so a test run
-// as root takes /proc, where nobody can create a file.
-class UnwritableFolderTest : public CertificateExportTest,
-                             public ::testing::WithParamInterface<CertificatePage>
+// The texts of an export in the holder's language: the kind word goes into the title, the
+// box and the log lines translated alike.
+struct ExportWords
 {
-protected:
-    std::string UnwritableFolder()
-    {
-        if (geteuid() == 0)
-            return "/proc";
-        const std::string folder = Home() + "/read-only";
-        fs::create_directory(folder);
-        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-        return folder;
-    }
+    std::string kindWord;
+    std::string title;
+    std::string wildcard;
+    std::string errorBox;
+    std::string errorCaption;
 };
 
-TEST_P(UnwritableFolderTest, IsReportedOnTwoLinesAfterTheLogLineAndLeavesNoFile)
+ExportWords WordsIn(bool latvian, CertificatePage page)
 {
-    const CertificatePage page = GetParam();
-    const std::string folder = UnwritableFolder();
-    const std::string path = folder + "/kelvane-holder-" + KindWord(page) + ".cer";
+    if (!latvian)
+        return {KindWord(page), Title(page), kWildcard, ErrorBoxText(page), "Error"};
+    const std::string word = page == CertificatePage::Authentication ? "autentifikācijas"
+                             : page == CertificatePage::Signature    ? "paraksta"
+                                                                     : "šifrēšanas";
+    return {word, "Lūdzu, izvēlieties, kur saglabāt " + word + " sertifikātu",
+            "DER binārais sertifikāts (*.cer)|*.cer|BASE-64 sertifikāts (*.crt;*.pem)|*.crt;*.pem",
+            "Neizdevās ierakstīt " + word +
+                " sertifikātu izvēlētajā failā.\nLūdzu, pārbaudiet diska piekļuves tiesības",
+            "Kļūda"};
+}
 
-    wxTEST_DIALOG(m_window.Click(ExportButton(page)), ExpectSaveFile(Title(page), kWildcard, path),
-                  ExpectError(ErrorBoxText(page), [&] {
-                      EXPECT_EQ(NewLogMessages(), (std::vector<std::string>{
-                                                      ExportingLine(page, true, path), kIoError}));
-                  }));
+// A place the holder may not write: a folder without write permission, or a file there
+// without it in a folder they may write. The export is refused and the place stays as it was.
+struct RefusedPlace
+{
+    const char* name;
+    CertificatePage page;
+    bool latvian;
+    bool ontoReadOnlyFile;
+};
 
-    EXPECT_EQ(NewLogMessages().size(), 2u);
-    EXPECT_FALSE(fs::exists(path));
-    if (folder != "/proc") {
-        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
+void PrintTo(const RefusedPlace& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RefusedPlaceTest : public CertificateExportTest,
+                         public ::testing::WithParamInterface<RefusedPlace>
+{
+};
+
+TEST_P(RefusedPlaceTest, IsReportedOnTwoLinesAfterTheLogLineAndLeftAsItWas)
+{
+    const RefusedPlace& c = GetParam();
+    if (c.latvian) {
+        m_window.ChooseMenu(ID_MENU_LATVIAN);
+        ProcessEvents();
+        m_window.ClickConnect();
+        ASSERT_NE(m_window.ConnectedSlot(), std::nullopt) << "the holder's card was not read";
+        MarkLog();
+    }
+    const ExportWords words = WordsIn(c.latvian, c.page);
+    const std::string path = PathIn("kelvane-holder-" + KindWord(c.page) + ".cer");
+    const std::string previous = "the holder's earlier export\n";
+    if (c.ontoReadOnlyFile) {
+        WriteFile(path, previous);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    } else {
+        fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const std::vector<std::string> before = FolderEntries(m_folder);
+    const std::vector<std::string> logLines = {
+        "Exporting " + words.kindWord + " certificate in DER binary encoding to file \"" + path +
+            "\"",
+        kIoError};
+
+    {
+        // As the holder, whom the modes bind; root would write anyway.
+        const FileModesHonoured asTheHolder;
+        ASSERT_TRUE(asTheHolder.InEffect());
+        wxTEST_DIALOG(m_window.Click(ExportButton(c.page)),
+                      ExpectSaveFile(words.title, words.wildcard, path),
+                      ExpectMessageBox(words.errorBox, words.errorCaption, wxICON_ERROR, wxID_OK,
+                                       [&] { EXPECT_EQ(NewLogMessages(), logLines); }));
+    }
+
+    EXPECT_EQ(NewLogMessages(), logLines);
+    EXPECT_EQ(FolderEntries(m_folder), before);
+    if (c.ontoReadOnlyFile) {
+        EXPECT_EQ(ReadFileBytes(path), previous);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, UnwritableFolderTest,
-                         ::testing::Values(CertificatePage::Authentication,
-                                           CertificatePage::Signature, CertificatePage::Ciphering),
-                         [](const ::testing::TestParamInfo<CertificatePage>& info) {
-                             const std::string word = KindWord(info.param);
-                             return std::string(1, static_cast<char>(std::toupper(word[0]))) +
-                                    word.substr(1);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Places, RefusedPlaceTest,
+    ::testing::Values(
+        RefusedPlace{"AuthenticationIntoAReadOnlyFolder", CertificatePage::Authentication, false,
+                     false},
+        RefusedPlace{"SignatureIntoAReadOnlyFolder", CertificatePage::Signature, false, false},
+        RefusedPlace{"CipheringIntoAReadOnlyFolder", CertificatePage::Ciphering, false, false},
+        RefusedPlace{"SignatureOntoAReadOnlyFile", CertificatePage::Signature, false, true},
+        RefusedPlace{"LatvianAuthenticationIntoAReadOnlyFolder", CertificatePage::Authentication,
+                     true, false},
+        RefusedPlace{"LatvianSignatureOntoAReadOnlyFile", CertificatePage::Signature, true, true},
+        RefusedPlace{"LatvianCipheringIntoAReadOnlyFolder", CertificatePage::Ciphering, true,
+                     false}),
+    NameOfCase());
 
 // A write that stops part-way, as on a full disk: a certificate larger than the files of the
 // process may grow.
