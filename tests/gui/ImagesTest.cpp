@@ -1,6 +1,6 @@
 // Every picture has the size its place in the windows was laid out for, and is made once; a
 // screen of twice the density gets the drawing rendered at twice the size, not a blown-up
-// copy of the smaller picture.
+// copy of the smaller picture. Each place shows the drawing made for it.
 
 #include <string>
 
@@ -13,10 +13,15 @@
 #include <wx/menu.h>
 
 #include "CaseName.h"
+#include "DialogInput.h"
+#include "DialogTesting.h"
 #include "KelvaneAppTest.h"
+#include "MainWindowAccess.h"
+#include "RealModalLoop.h"
 #include "app/MyApp.h"
 #include "gui/KelvaneFrame.h"
 #include "gui/MyKelvaneFrame.h"
+#include "gui/MyReaderSelectionDlg.h"
 #include "gui/images/Images.h"
 
 namespace {
@@ -181,6 +186,8 @@ struct MenuIconCase
     const char* name;
     int id;
     const wxBitmapBundle& (*bundle)();
+    // The image file drawn for the item, without its ending.
+    const char* file;
 };
 
 void PrintTo(const MenuIconCase& c, std::ostream* out)
@@ -192,31 +199,70 @@ class MenuIconTest : public KelvaneAppTest, public ::testing::WithParamInterface
 {
 };
 
-// A menu shows its icons at the screen's density: the item holds both renderings.
-TEST_P(MenuIconTest, HoldsBothRenderings)
+// A menu shows its icons at the screen's density: the item holds both renderings, and they
+// are the drawings made for this item.
+TEST_P(MenuIconTest, HoldsBothRenderingsOfItsOwnDrawing)
 {
     ASSERT_TRUE(StartKelvane());
     wxMenuItem* item = Window().GetMenuBar()->FindItem(GetParam().id);
     ASSERT_NE(item, nullptr);
     const wxBitmapBundle held = item->GetBitmapBundle();
     const wxBitmapBundle& picture = GetParam().bundle();
+    const std::string file = GetParam().file;
 
     EXPECT_EQ(held.GetDefaultSize(), wxSize(16, 16));
     EXPECT_TRUE(held.GetBitmap(wxSize(16, 16)).IsSameAs(picture.GetBitmap(wxSize(16, 16))));
     EXPECT_TRUE(held.GetBitmap(wxSize(32, 32)).IsSameAs(picture.GetBitmap(wxSize(32, 32))));
+    EXPECT_EQ(Difference(item->GetBitmap().ConvertToImage(), ImageFile(file + ".png")), "");
+    EXPECT_EQ(
+        Difference(held.GetBitmap(wxSize(32, 32)).ConvertToImage(), ImageFile(file + "@2x.png")),
+        "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Items, MenuIconTest,
-    ::testing::Values(MenuIconCase{"card reader", ID_MENU_CARD_READER, GetCardReaderIconBundle},
-                      MenuIconCase{"English", ID_MENU_ENGLISH, GetEnglishIconBundle},
-                      MenuIconCase{"Latvian", ID_MENU_LATVIAN, GetLatvianIconBundle},
-                      MenuIconCase{"exit", wxID_EXIT, GetExitIconBundle},
+    ::testing::Values(MenuIconCase{"card reader", ID_MENU_CARD_READER, GetCardReaderIconBundle,
+                                   "card-reader"},
+                      MenuIconCase{"English", ID_MENU_ENGLISH, GetEnglishIconBundle, "english"},
+                      MenuIconCase{"Latvian", ID_MENU_LATVIAN, GetLatvianIconBundle, "latvian"},
+                      MenuIconCase{"exit", wxID_EXIT, GetExitIconBundle, "exit"},
                       MenuIconCase{"help contents", ID_MENU_HELP_CONTENTS,
-                                   GetHelpContentsIconBundle},
-                      MenuIconCase{"logs", ID_MENU_LOGS, GetLogsIconBundle},
-                      MenuIconCase{"about", wxID_ABOUT, GetAboutIconBundle}),
+                                   GetHelpContentsIconBundle, "help-contents"},
+                      MenuIconCase{"logs", ID_MENU_LOGS, GetLogsIconBundle, "logs"},
+                      MenuIconCase{"about", wxID_ABOUT, GetAboutIconBundle, "about"}),
     NameOfCase());
+
+using ButtonPictureTest = KelvaneAppTest;
+
+TEST_F(ButtonPictureTest, BothWelcomeButtonsShowTheWelcomeButtonsDrawing)
+{
+    ASSERT_TRUE(StartKelvane());
+    const MainWindowTestAccess window;
+
+    for (wxButton* button : {window.ConnectButton(), window.HelpButton()}) {
+        EXPECT_EQ(Difference(button->GetBitmap().ConvertToImage(), ImageFile("welcome-button.png")),
+                  "")
+            << button->GetLabel();
+    }
+}
+
+TEST_F(ButtonPictureTest, TheReaderDialogsOkShowsTheCheckMarkAndItsCancelTheCross)
+{
+    ASSERT_TRUE(StartKelvane());
+
+    wxTEST_DIALOG(
+        MainWindowTestAccess().ChooseMenu(ID_MENU_CARD_READER),
+        RunModal<MyReaderSelectionDlg>().Then([](MyReaderSelectionDlg& dialog) {
+            const wxButton* ok = StandardButton(dialog, wxID_OK);
+            const wxButton* cancel = StandardButton(dialog, wxID_CANCEL);
+            ASSERT_NE(ok, nullptr);
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_EQ(Difference(ok->GetBitmap().ConvertToImage(), ImageFile("ok.png")), "");
+            EXPECT_EQ(Difference(cancel->GetBitmap().ConvertToImage(), ImageFile("cancel.png")),
+                      "");
+            PressButton(*StandardButton(dialog, wxID_CANCEL));
+        }));
+}
 
 using WindowIconTest = KelvaneAppTest;
 
