@@ -287,6 +287,71 @@ TEST_F(ReaderSelectionTest, AChosenReaderIsLoggedStoredAndSelectedAfterARestart)
     EXPECT_EQ(OpenReaderDialog(PressCancel).selected, kReaderB);
 }
 
+// Reader names as middleware hands them out, with what a format string, the settings file's
+// quoting and escapes, a trim or a narrow encoding would change.
+struct ReaderNameCase
+{
+    const char* name;
+    std::string reader;
+};
+
+void PrintTo(const ReaderNameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The name in the simulated middleware's state as its bytes, kept as they are.
+std::string NamedReader(const std::string& name, bool withCard)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex = "hex:";
+    for (const unsigned char byte : name) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0x0F];
+    }
+    return Reader(hex, withCard);
+}
+
+class ReaderNameTest : public ReaderSelectionTest,
+                       public ::testing::WithParamInterface<ReaderNameCase>
+{
+};
+
+TEST_P(ReaderNameTest, IsLoggedStoredOfferedAfterARestartAndConnectedThrough)
+{
+    const std::string& name = GetParam().reader;
+    Start(Reader(kReaderA, true) + NamedReader(name, true));
+
+    OpenReaderDialog([&](MyReaderSelectionDlg& dialog) {
+        Choose(dialog, name);
+        PressOk(dialog);
+    });
+    EXPECT_EQ(NewLinesAfterModuleStart(),
+              std::vector<std::string>{"New prefered reader = \"" + name + "\""});
+    ExitKelvane();
+
+    MarkLog();
+    ASSERT_TRUE(StartKelvane());
+    const std::vector<std::string> startLines = NewLogMessages();
+    ASSERT_EQ(startLines.size(), 4u);
+    EXPECT_EQ(startLines[3], "Prefered reader = \"" + name + "\"");
+    EXPECT_EQ(OpenReaderDialog(PressCancel).selected, name);
+    // Of the two cards, the one in the chosen reader.
+    m_window.ClickConnect();
+    EXPECT_EQ(m_window.ConnectedSlot(), sim_reader_first_slot(1));
+    EXPECT_EQ(m_window.StatusText().utf8_string(), "Connected to \"" + name + "\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReaderNameTest,
+    ::testing::Values(ReaderNameCase{"PercentSigns", "Kassa %s %d 100% Reader %n"},
+                      ReaderNameCase{"QuotesInside", "Norvik \"Desk\" Reader 'B' 01 00"},
+                      ReaderNameCase{"QuoteFirst", "\"Tallo\" Mono Reader 02 00"},
+                      ReaderNameCase{"LeadingBlanks", "   Vessel Reader 03 00"},
+                      ReaderNameCase{"NonAsciiLetters", "Lasītājs Ērģeļu Ω Čiekurs 04 00"},
+                      ReaderNameCase{"BackslashesAndDollar", "C:\\Readers\\n $HOME ${USER} 05"}),
+    NameOfCase());
+
 TEST_F(ReaderSelectionTest, AStoredReaderNotAttachedIsClearedByOk)
 {
     Start(Reader(kReaderA, true), "Gone Reader 09 00");
