@@ -8,150 +8,226 @@ namespace fault_sweep {
 
 namespace {
 
-const char kNoReader[] = "{No Prefered Reader}";
+using Lines = std::vector<std::string>;
+using Meetings = std::vector<Meeting>;
 
-std::string Format(std::string text, const std::vector<std::string>& values)
+Meeting Keyboard()
 {
-    for (const std::string& value : values)
-        text.replace(text.find("%s"), 2, value);
-    return text;
+    return {Meeting::Kind::Keyboard, ""};
+}
+Meeting WrongOnKeyboard()
+{
+    return {Meeting::Kind::WrongOnKeyboard, ""};
+}
+Meeting PinPad()
+{
+    return {Meeting::Kind::PinPad, ""};
+}
+Meeting Question(const std::string& text)
+{
+    return {Meeting::Kind::RetryQuestion, text};
+}
+Meeting Error(const std::string& text)
+{
+    return {Meeting::Kind::Error, text};
+}
+Meeting Warning(const std::string& text)
+{
+    return {Meeting::Kind::Warning, text};
+}
+Meeting Information(const std::string& text)
+{
+    return {Meeting::Kind::Information, text};
 }
 
-// ---- PIN change and unblock ---------------------------------------------------------------
-
-// What a failure of each function does to a PIN flow.
-enum class PinReaction
+Outcome Meets(Meetings meetings, Lines log)
 {
-    // The check that the PIN's slot is on the card's reader: reported like a session that
-    // cannot be opened, before any dialog.
-    ReaderCheckFails,
-    // The token's state is unknown: the keyboard dialog with 3 tries, whatever the reader.
-    KeyboardWithThreeTries,
-    SessionFails,
-    LoginFails,
-    OperationFails,
-    // The logout and the close: their result is not the holder's business.
-    NoEffect
-};
-
-PinReaction PinReactionTo(const FailingCall& call)
-{
-    if (call.function == "C_GetSlotInfo")
-        return PinReaction::ReaderCheckFails;
-    if (call.function == "C_GetTokenInfo")
-        return PinReaction::KeyboardWithThreeTries;
-    if (call.function == "C_OpenSession")
-        return PinReaction::SessionFails;
-    // The pinpad unblock logs in on the reader's keypad: its failure is the unblock's.
-    if (call.function == "C_Login")
-        return call.onWorker ? PinReaction::OperationFails : PinReaction::LoginFails;
-    if (call.function == "C_SetPIN" || call.function == "C_InitPIN")
-        return PinReaction::OperationFails;
-    return PinReaction::NoEffect;
+    return {std::move(meetings), std::move(log), true, {}};
 }
 
-// The texts of one PIN operation; an empty log text is not logged.
-struct PinTexts
+template <class Sequence> Sequence operator+(Sequence first, const Sequence& second)
 {
-    std::string requested;
-    std::string sessionFailure;
-    bool sessionFailureLoggedFromKeyboard;
-    bool sessionFailureLoggedFromPinPad;
-    std::string loginFailure;
-    bool loginFailureLogged;
-    std::string operationFailure;
-    bool operationFailureLogged;
-    std::string success;
-    bool successShownOnPinPad;
-    bool successLogged;
-};
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
 
-PinTexts TextsOf(FlowKind kind, const std::string& pin)
+// ---- PIN change ---------------------------------------------------------------------------
+// The holder types the right PINs; "Change of PIN1 requested" is always logged first. A
+// failing logout or close is not the holder's business: the change has been made.
+
+SweepTable ChangeTable(const std::string& pin, bool pinPad, bool retry)
+{
+    const std::string requested = "Change of " + pin + " requested";
+    const std::string session = "Error \"%s\" occured while opening a session on the smart card";
+    const std::string login = "Error \"%s\" while authenticating to the card";
+    const std::string changing = "Error \"%s\" while changing " + pin + " of the card";
+    const std::string changed = pin + " has been changed successfully";
+    const std::string question =
+        "The current " + pin + " your entered is incorrect.\nDo you want to retry?";
+    const Lines wrongThenYes = {requested, "The current " + pin + " entered is incorrect.",
+                                "Retrying..."};
+
+    if (!pinPad && !retry) {
+        const Outcome success = Meets({Keyboard(), Information(changed)}, {requested, changed});
+        return {
+            success,
+            {{"C_GetTokenInfo", 1, false, success}, // the keyboard offers 3 tries
+             {"C_OpenSession", 1, false, Meets({Keyboard(), Error(session)}, {requested, session})},
+             {"C_Login", 1, false, Meets({Keyboard(), Error(login)}, {requested, login})},
+             {"C_SetPIN", 1, false, Meets({Keyboard(), Error(changing)}, {requested, changing})},
+             {"C_Logout", 1, false, success},
+             {"C_CloseSession", 1, false, success}}};
+    }
+    if (pinPad && !retry) {
+        // A change on the keypad is neither shown nor logged as done.
+        const Outcome success = Meets({PinPad()}, {requested});
+        return {success,
+                {{"C_GetTokenInfo", 1, false,
+                  Meets({Keyboard(), Information(changed)}, {requested, changed})},
+                 {"C_OpenSession", 1, false, Meets({Error(session)}, {requested, session})},
+                 {"C_SetPIN", 1, true, Meets({PinPad(), Error(changing)}, {requested, changing})},
+                 {"C_CloseSession", 1, false, success}}};
+    }
+    if (!pinPad) {
+        const Meetings firstTry = {WrongOnKeyboard(), Question(question), Keyboard()};
+        const Outcome success =
+            Meets(firstTry + Meetings{Information(changed)}, wrongThenYes + Lines{changed});
+        return {
+            success,
+            {{"C_GetTokenInfo", 1, false, success},
+             {"C_OpenSession", 1, false,
+              Meets({WrongOnKeyboard(), Error(session)}, {requested, session})},
+             // The login that refuses the wrong PIN.
+             {"C_Login", 1, false, Meets({WrongOnKeyboard(), Error(login)}, {requested, login})},
+             // The close after the question: the second try goes on.
+             {"C_CloseSession", 1, false, success},
+             {"C_GetTokenInfo", 2, false, success},
+             {"C_OpenSession", 2, false,
+              Meets(firstTry + Meetings{Error(session)}, wrongThenYes + Lines{session})},
+             {"C_Login", 2, false,
+              Meets(firstTry + Meetings{Error(login)}, wrongThenYes + Lines{login})},
+             {"C_SetPIN", 1, false,
+              Meets(firstTry + Meetings{Error(changing)}, wrongThenYes + Lines{changing})},
+             {"C_Logout", 1, false, success},
+             {"C_CloseSession", 2, false, success}}};
+    }
+    // On the keypad: a wrong PIN, Yes, then the right one.
+    const Outcome success = Meets({PinPad(), Question(question), PinPad()}, wrongThenYes);
+    const Outcome keyboardInstead = Meets({Keyboard(), Information(changed)}, {requested, changed});
+    return {success,
+            {{"C_GetTokenInfo", 1, false, keyboardInstead},
+             {"C_OpenSession", 1, false, Meets({Error(session)}, {requested, session})},
+             // The keypad call that would have refused the wrong PIN.
+             {"C_SetPIN", 1, true, Meets({PinPad(), Error(changing)}, {requested, changing})},
+             {"C_CloseSession", 1, false, success},
+             {"C_GetTokenInfo", 2, false,
+              Meets({PinPad(), Question(question), Keyboard(), Information(changed)},
+                    wrongThenYes + Lines{changed})},
+             {"C_OpenSession", 2, false,
+              Meets({PinPad(), Question(question), Error(session)}, wrongThenYes + Lines{session})},
+             {"C_SetPIN", 2, true,
+              Meets({PinPad(), Question(question), PinPad(), Error(changing)},
+                    wrongThenYes + Lines{changing})},
+             {"C_CloseSession", 2, false, success}}};
+}
+
+// ---- PIN unblock --------------------------------------------------------------------------
+// The holder types the right PUK and a new PIN. An unblock logs only a session that cannot be
+// opened for the keypad.
+
+SweepTable UnblockTable(const std::string& pin, bool pinPad, bool retry)
 {
     const std::string session = "Error \"%s\" occured while opening a session on the smart card";
-    if (kind == FlowKind::ChangePin)
-        return {"Change of " + pin + " requested",
-                session,
-                true,
-                true,
-                "Error \"%s\" while authenticating to the card",
-                true,
-                "Error \"%s\" while changing " + pin + " of the card",
-                true,
-                pin + " has been changed successfully",
-                false,
-                true};
-    return {"",
-            session,
-            false,
-            true,
-            "Error \"%s\" while verifying the PUK of the card",
-            false,
-            "Error \"%s\" while unblocking " + pin + " of the card",
-            false,
-            pin + " has been unblocked successfully",
-            true,
-            false};
+    const std::string login = "Error \"%s\" while verifying the PUK of the card";
+    const std::string unblocking = "Error \"%s\" while unblocking " + pin + " of the card";
+    const std::string unblocked = pin + " has been unblocked successfully";
+    const std::string question = "The PUK your entered is incorrect.\nDo you want to retry?";
+
+    if (!pinPad && !retry) {
+        const Outcome success = Meets({Keyboard(), Information(unblocked)}, {});
+        return {success,
+                {{"C_GetTokenInfo", 1, false, success},
+                 {"C_OpenSession", 1, false, Meets({Keyboard(), Error(session)}, {})},
+                 {"C_Login", 1, false, Meets({Keyboard(), Error(login)}, {})},
+                 {"C_InitPIN", 1, false, Meets({Keyboard(), Error(unblocking)}, {})},
+                 {"C_Logout", 1, false, success},
+                 {"C_CloseSession", 1, false, success}}};
+    }
+    if (pinPad && !retry) {
+        const Outcome success = Meets({PinPad(), Information(unblocked)}, {});
+        return {success,
+                {{"C_GetTokenInfo", 1, false, Meets({Keyboard(), Information(unblocked)}, {})},
+                 {"C_OpenSession", 1, false, Meets({Error(session)}, {session})},
+                 // The keypad's login and new PIN: either failing is the unblock's failure.
+                 {"C_Login", 1, true, Meets({PinPad(), Error(unblocking)}, {})},
+                 {"C_InitPIN", 1, true, Meets({PinPad(), Error(unblocking)}, {})},
+                 {"C_CloseSession", 1, false, success}}};
+    }
+    if (!pinPad) {
+        const Meetings firstTry = {WrongOnKeyboard(), Question(question), Keyboard()};
+        const Outcome success = Meets(firstTry + Meetings{Information(unblocked)}, {});
+        return {success,
+                {{"C_GetTokenInfo", 1, false, success},
+                 {"C_OpenSession", 1, false, Meets({WrongOnKeyboard(), Error(session)}, {})},
+                 // The login that refuses the wrong PUK.
+                 {"C_Login", 1, false, Meets({WrongOnKeyboard(), Error(login)}, {})},
+                 {"C_CloseSession", 1, false, success},
+                 {"C_GetTokenInfo", 2, false, success},
+                 {"C_OpenSession", 2, false, Meets(firstTry + Meetings{Error(session)}, {})},
+                 {"C_Login", 2, false, Meets(firstTry + Meetings{Error(login)}, {})},
+                 {"C_InitPIN", 1, false, Meets(firstTry + Meetings{Error(unblocking)}, {})},
+                 {"C_Logout", 1, false, success},
+                 {"C_CloseSession", 2, false, success}}};
+    }
+    const Meetings firstTry = {PinPad(), Question(question)};
+    const Outcome success = Meets(firstTry + Meetings{PinPad(), Information(unblocked)}, {});
+    return {success,
+            {{"C_GetTokenInfo", 1, false, Meets({Keyboard(), Information(unblocked)}, {})},
+             {"C_OpenSession", 1, false, Meets({Error(session)}, {session})},
+             // The keypad's login that would have refused the wrong PUK.
+             {"C_Login", 1, true, Meets({PinPad(), Error(unblocking)}, {})},
+             {"C_CloseSession", 1, false, success},
+             {"C_GetTokenInfo", 2, false,
+              Meets(firstTry + Meetings{Keyboard(), Information(unblocked)}, {})},
+             {"C_OpenSession", 2, false, Meets(firstTry + Meetings{Error(session)}, {session})},
+             {"C_Login", 2, true, Meets(firstTry + Meetings{PinPad(), Error(unblocking)}, {})},
+             {"C_InitPIN", 1, true, Meets(firstTry + Meetings{PinPad(), Error(unblocking)}, {})},
+             {"C_CloseSession", 2, false, success}}};
 }
 
-Outcome PinOutcome(const FlowDescription& flow, const FailingCall& failing, CK_RV rv)
+// PIN2's operations first make sure that its slot is on the card's reader: a slot that cannot
+// be described is refused like a session that cannot be opened, before any dialog.
+SweepTable PinTable(const FlowDescription& flow)
 {
-    const PinTexts texts = TextsOf(flow.kind, flow.isPin2 ? "PIN2" : "PIN1");
-    const std::string name = ReturnValueText(rv);
-    Outcome outcome;
-    if (!texts.requested.empty())
-        outcome.log.push_back(texts.requested);
-    auto report = [&](const std::string& text, bool logged) {
-        const std::string message = Format(text, {name});
-        outcome.boxes.push_back({Box::Kind::Error, message});
-        if (logged)
-            outcome.log.push_back(message);
-    };
-    auto succeed = [&](bool onPinPad) {
-        if (!onPinPad || texts.successShownOnPinPad)
-            outcome.boxes.push_back({Box::Kind::Information, texts.success});
-        if (texts.successLogged && !onPinPad)
-            outcome.log.push_back(texts.success);
-    };
-    const PinDialog entry = flow.pinPad ? PinDialog::PinPad : PinDialog::Keyboard;
-
-    switch (PinReactionTo(failing)) {
-    case PinReaction::ReaderCheckFails:
-        report(texts.sessionFailure, texts.sessionFailureLoggedFromKeyboard);
-        break;
-    case PinReaction::KeyboardWithThreeTries:
-        outcome.dialog = PinDialog::Keyboard;
-        succeed(false);
-        break;
-    case PinReaction::SessionFails:
-        // From the keyboard the session is opened after the holder has typed; for the
-        // keypad before the dialog.
-        outcome.dialog = flow.pinPad ? PinDialog::None : PinDialog::Keyboard;
-        report(texts.sessionFailure, flow.pinPad ? texts.sessionFailureLoggedFromPinPad
-                                                 : texts.sessionFailureLoggedFromKeyboard);
-        break;
-    case PinReaction::LoginFails:
-        outcome.dialog = PinDialog::Keyboard;
-        report(texts.loginFailure, texts.loginFailureLogged);
-        break;
-    case PinReaction::OperationFails:
-        outcome.dialog = entry;
-        report(texts.operationFailure, texts.operationFailureLogged);
-        break;
-    case PinReaction::NoEffect:
-        outcome.dialog = entry;
-        succeed(flow.pinPad);
-        break;
-    }
-    return outcome;
+    const std::string pin = flow.isPin2 ? "PIN2" : "PIN1";
+    const bool change = flow.kind == FlowKind::ChangePin;
+    SweepTable table = change ? ChangeTable(pin, flow.pinPad, flow.retry)
+                              : UnblockTable(pin, flow.pinPad, flow.retry);
+    // The window then reads the PIN's token for its tries line; when it cannot, the line goes
+    // empty, and nothing else changes.
+    int tokenReads = 0;
+    for (const SweepRow& row : table.rows)
+        tokenReads += row.function == "C_GetTokenInfo" ? 1 : 0;
+    table.rows.push_back({"C_GetTokenInfo", tokenReads + 1, false, table.success});
+    if (!flow.isPin2)
+        return table;
+    const std::string refused = "Error \"%s\" occured while opening a session on the smart card";
+    const Outcome readerCheckFails =
+        change ? Meets({Error(refused)}, {"Change of " + pin + " requested", refused})
+               : Meets({Error(refused)}, {});
+    table.rows.insert(table.rows.begin(), {{"C_GetSlotInfo", 1, false, readerCheckFails},
+                                           {"C_GetSlotInfo", 2, false, readerCheckFails}});
+    return table;
 }
 
 // ---- Reader selection ---------------------------------------------------------------------
 
+const char kNoReader[] = "{No Prefered Reader}";
+
 // The dialog's entries when the slot information of skipped cannot be read (0: all can).
-std::vector<std::string> ReaderEntries(const std::vector<SlotName>& slots, CK_SLOT_ID skipped)
+Lines ReaderEntries(const std::vector<SlotName>& slots, CK_SLOT_ID skipped)
 {
-    std::vector<std::string> entries{kNoReader};
+    Lines entries{kNoReader};
     for (const SlotName& slot : slots) {
         if (slot.slot == skipped)
             continue;
@@ -164,197 +240,169 @@ std::vector<std::string> ReaderEntries(const std::vector<SlotName>& slots, CK_SL
 }
 
 // The window starts connected to the card, with no preferred reader and the module in use.
-// Calls in the order of the run: the initialisation and its slot count, the look at the
-// connection (slot list, events, the connected slot), then the reader list (its count, the
-// list, each slot).
-Outcome ReaderSelectionOutcome(const FailingCall& failing, CK_RV rv,
-                               const std::vector<SlotName>& slots)
+SweepTable ReaderSelectionTable(const std::vector<SlotName>& slots)
 {
-    Outcome outcome;
-    if (failing.function == "C_Initialize") {
-        const std::string message =
-            Format("Error %s occured while initilizing the PKCS#11 module.", {ReturnValueText(rv)});
-        outcome.boxes.push_back({Box::Kind::Error, message});
-        outcome.log.push_back(message);
+    const std::string initialise = "Error %s occured while initilizing the PKCS#11 module.";
+    Outcome success;
+    success.readerEntries = ReaderEntries(slots, 0);
+    Outcome noReaders = success;
+    noReaders.readerEntries = {kNoReader};
+    Outcome disconnected = success;
+    disconnected.connected = false;
+    auto without = [&](std::size_t index) {
+        Outcome outcome = success;
+        outcome.readerEntries = ReaderEntries(slots, slots.at(index).slot);
         return outcome;
-    }
-    outcome.readerEntries = ReaderEntries(slots, 0);
-    if (failing.function == "C_GetSlotList" && failing.occurrence >= 2)
-        outcome.readerEntries = {kNoReader};
-    if (failing.function == "C_GetSlotInfo") {
-        if (failing.occurrence == 0)
-            outcome.connected = false; // the connected card's slot cannot be vouched for
-        else
-            outcome.readerEntries = ReaderEntries(slots, failing.slot);
-    }
-    return outcome;
+    };
+    return {success,
+            {{"C_Initialize", 1, false, Meets({Error(initialise)}, {initialise})},
+             // The slot count after the initialisation, then the look at the connection.
+             {"C_GetSlotList", 1, false, success},
+             {"C_GetSlotList", 2, false, success},
+             {"C_WaitForSlotEvent", 1, false, success},
+             // The connected card's slot cannot be vouched for.
+             {"C_GetSlotInfo", 1, false, disconnected},
+             // The reader list: its count, the list, each slot.
+             {"C_GetSlotList", 3, false, noReaders},
+             {"C_GetSlotList", 4, false, noReaders},
+             {"C_GetSlotInfo", 2, false, without(0)},
+             {"C_GetSlotInfo", 3, false, without(1)},
+             {"C_GetSlotInfo", 4, false, without(2)}}};
 }
 
 // ---- Connect ------------------------------------------------------------------------------
+// From a window that is not connected, with the module in use and no preferred reader, over
+// the holder's card in the first reader's two slots. A successful connect turns to the card
+// page, and leaving the Welcome page looks at the card once more: the connection stands.
 
-// Walks a connect as the flow is promised to go, from a window that is not connected, with
-// the module in use and no preferred reader, over the holder's card in the first reader's two
-// slots: each module call in turn, the one chosen failing.
-class ConnectModel
+SweepTable ConnectTable(const std::vector<SlotName>& slots)
 {
-public:
-    ConnectModel(const FailingCall& failing, CK_RV rv, const std::vector<SlotName>& slots)
-        : m_failing(failing), m_name(ReturnValueText(rv)), m_slots(slots)
-    {
-        m_outcome.connected = false;
-    }
+    const std::string reader = slots.at(0).reader;
+    const std::string slot = std::to_string(slots.at(0).slot);
+    const std::string issuer = std::string("\t\tAuthority Name = ") + personalisation::kDemoIssuer;
+    auto found = [&](const std::string& kind) {
+        return Lines{"\t" + kind + " certificate found", "\t\tSubject = Dārta Smilškalne",
+                     "\t\tPersonal Number = PNOLV-120389-10111", issuer};
+    };
 
-    Outcome Run()
-    {
-        Discover();
-        // A successful connect turns to the card page, and leaving the Welcome page looks at
-        // the card once more.
-        if (m_outcome.connected)
-            Discover();
-        return m_outcome;
-    }
+    const Lines reading = {"Reading the content of a smart card",
+                           "Reading content of the card on reader \"" + reader + "\""};
+    const std::string pin1Label = "Token Label = Smilškalne (Authentication PIN)";
+    const std::string lookingPin1 = "Looking for Authentication/Ciphering certificate(s)";
+    const Lines parsingPin1 = {"Parsing 2 certificates found on authentication/ciphering slot."};
+    const Lines pin1Certificates =
+        parsingPin1 + found("Authentication") + found("Ciphering") + Lines{"Parsing OK"};
+    const std::string lookingPin2 = "Looking for Signature certificate";
+    const std::string pin2Label = "Token Label = Smilškalne (Signature PIN)";
+    const Lines pin2Certificates = Lines{"Parsing 1 certificates found on signature slot."} +
+                                   found("Signing") + Lines{"Parsing OK"};
+    const Lines pin1 = reading + Lines{pin1Label, lookingPin1} + pin1Certificates;
+    const Lines pin2 = Lines{lookingPin2, pin2Label} + pin2Certificates;
+    const Lines connectLog = pin1 + pin2;
 
-private:
-    // Counts one call of the function; true when it is the one that fails.
-    bool Fails(const std::string& function)
-    {
-        return m_calls[function]++ == m_failing.occurrence && function == m_failing.function;
-    }
+    const Outcome success = Meets({}, connectLog);
+    auto notConnected = [](Meetings meetings, Lines log) {
+        Outcome outcome = Meets(std::move(meetings), std::move(log));
+        outcome.connected = false;
+        return outcome;
+    };
+    const std::string initialise = "Error %s occured while initilizing the PKCS#11 module.";
+    const std::string looking = "Error \"%s\" occured while looking for inserted smart cards.";
+    const std::string unreadable = "Error %s occured while reading card information";
+    const std::string session = "Error %s occured while opening a session on the smart card";
+    const std::string signatureSession =
+        "Error \"%s\" occured while opening a session on the smart card";
+    const std::string unreadableCertificate = "Failed to read certificate from the card";
+    const std::string noPin1Certificate =
+        "No Authentication or Ciphering certificate found on the card";
+    const std::string noPin2Certificate = "No Signature certificate found on the card";
+    const std::string alone = "The token is alone on its reader: all of its certificates are "
+                              "read as the card's one application";
 
-    void Log(const std::string& line) { m_outcome.log.push_back(line); }
-    void Show(Box::Kind kind, const std::string& text) { m_outcome.boxes.push_back({kind, text}); }
-    void Report(Box::Kind kind, const std::string& text)
-    {
-        Show(kind, Format(text, {m_name}));
-        Log(Format(text, {m_name}));
-    }
+    // The second application without its certificates: the first one connects the card.
+    const Outcome pin2Unreadable = Meets({Warning(noPin2Certificate)},
+                                         pin1 + Lines{lookingPin2, pin2Label, noPin2Certificate});
+    // One of the first application's certificates cannot be read: the other is shown.
+    const Outcome authenticationUnreadable = Meets(
+        {Error(unreadableCertificate)}, reading + Lines{pin1Label, lookingPin1} + parsingPin1 +
+                                            found("Ciphering") + Lines{"Parsing OK"} + pin2);
+    const Outcome cipheringUnreadable = Meets(
+        {Error(unreadableCertificate)}, reading + Lines{pin1Label, lookingPin1} + parsingPin1 +
+                                            found("Authentication") + Lines{"Parsing OK"} + pin2);
+    const Outcome signatureUnreadable = Meets(
+        {Error(unreadableCertificate)},
+        pin1 + Lines{lookingPin2, pin2Label, "Parsing 1 certificates found on signature slot.",
+                     "Parsing Error : No user certificate found on this token"});
+    // No certificate of the first application: the second one connects the card.
+    const Outcome pin1Unreadable =
+        Meets({Warning(noPin1Certificate)},
+              reading + Lines{pin1Label, lookingPin1, noPin1Certificate} + pin2);
+    // The first application's second certificate is not found: the search ended early.
+    const Outcome cipheringNotFound =
+        Meets({}, reading +
+                      Lines{pin1Label, lookingPin1,
+                            "Parsing 1 certificates found on authentication/ciphering slot."} +
+                      found("Authentication") + Lines{"Parsing OK"} + pin2);
 
-    void Discover()
-    {
-        if (Fails("C_Initialize")) {
-            Report(Box::Kind::Error, "Error %s occured while initilizing the PKCS#11 module.");
-            return;
-        }
-        // The slot count after the initialisation, the slot list and the event poll that
-        // look at the connection: none of their answers changes what follows here.
-        Fails("C_GetSlotList");
-        Fails("C_GetSlotList");
-        Fails("C_WaitForSlotEvent");
-        if (m_outcome.connected) {
-            // With the card still present and no preferred reader, the connection stands;
-            // a slot that cannot be read any more ends it, and the card is read afresh.
-            if (!Fails("C_GetSlotInfo"))
-                return;
-            m_outcome.connected = false;
-        }
-        Log("Reading the content of a smart card");
-        if (Fails("C_GetSlotList") || Fails("C_GetSlotList")) {
-            Report(Box::Kind::Error,
-                   "Error \"%s\" occured while looking for inserted smart cards.");
-            return;
-        }
-        ReadCard(m_slots.at(0).slot);
-        // The status bar names the reader when its slot can still be read.
-        if (m_outcome.connected)
-            Fails("C_GetSlotInfo");
-    }
-
-    void ReadCard(CK_SLOT_ID slot)
-    {
-        const std::string number = std::to_string(slot);
-        const std::string unreadable =
-            Format("Error %s occured while reading card information", {m_name});
-        if (Fails("C_GetSlotInfo")) {
-            Show(Box::Kind::Error, unreadable);
-            Log(Format("Error %s occured while reading slot " + number + " information", {m_name}));
-            return;
-        }
-        Log("Reading content of the card on reader \"" + m_slots.at(0).reader + "\"");
-        if (Fails("C_GetTokenInfo")) {
-            Show(Box::Kind::Error, unreadable);
-            Log(Format("Error %s occured while reading token information on slot " + number,
-                       {m_name}));
-            return;
-        }
-        Log("Token Label = Smilškalne (Authentication PIN)");
-        // The next slot is the card's signature application only when the module tells that
-        // it is on the same reader; when it cannot tell, the token is read alone.
-        const bool signatureBeside = !Fails("C_GetSlotInfo");
-        if (!signatureBeside)
-            Log("The token is alone on its reader: all of its certificates are read as the "
-                "card's one application");
-        Log("Looking for Authentication/Ciphering certificate(s)");
-        if (Fails("C_OpenSession")) {
-            Show(Box::Kind::Error,
-                 Format("Error %s occured while opening a session on the smart card", {m_name}));
-            return;
-        }
-        ReadApplication({"Authentication", "Ciphering"},
-                        "No Authentication or Ciphering certificate found on the card",
-                        "authentication/ciphering");
-        Fails("C_CloseSession");
-        if (!signatureBeside)
-            return;
-
-        Log("Looking for Signature certificate");
-        if (!Fails("C_GetTokenInfo"))
-            Log("Token Label = Smilškalne (Signature PIN)");
-        if (Fails("C_OpenSession")) {
-            Report(Box::Kind::Error,
-                   "Error \"%s\" occured while opening a session on the smart card");
-            m_outcome.log.back() =
-                Format("Error \"%s\" occured while opening a session on signature slot", {m_name});
-            return;
-        }
-        ReadApplication({"Signing"}, "No Signature certificate found on the card", "signature");
-        Fails("C_CloseSession");
-    }
-
-    // The search of one application's certificates and their reading; kinds are the
-    // certificates the application holds, in order.
-    void ReadApplication(const std::vector<std::string>& kinds, const std::string& noneFound,
-                         const std::string& slotName)
-    {
-        std::size_t found = 0;
-        if (!Fails("C_FindObjectsInit")) {
-            // One call per certificate, then the one that says there are no more.
-            while (!Fails("C_FindObjects") && found < kinds.size())
-                ++found;
-            Fails("C_FindObjectsFinal");
-        }
-        if (found == 0) {
-            Show(Box::Kind::Warning, noneFound);
-            Log(noneFound);
-            return;
-        }
-        Log("Parsing " + std::to_string(found) + " certificates found on " + slotName + " slot.");
-        bool shown = false;
-        for (std::size_t index = 0; index < found; ++index) {
-            // The length, then the value.
-            if (Fails("C_GetAttributeValue") || Fails("C_GetAttributeValue")) {
-                Show(Box::Kind::Error, "Failed to read certificate from the card");
-                continue;
-            }
-            Log("\t" + kinds[index] + " certificate found");
-            Log("\t\tSubject = Dārta Smilškalne");
-            Log("\t\tPersonal Number = PNOLV-120389-10111");
-            Log(std::string("\t\tAuthority Name = ") + personalisation::kDemoIssuer);
-            shown = true;
-        }
-        if (!shown) {
-            Log("Parsing Error : No user certificate found on this token");
-            return;
-        }
-        Log("Parsing OK");
-        m_outcome.connected = true;
-    }
-
-    const FailingCall& m_failing;
-    const std::string m_name;
-    const std::vector<SlotName>& m_slots;
-    std::map<std::string, int> m_calls;
-    Outcome m_outcome;
-};
+    return {
+        success,
+        {{"C_Initialize", 1, false, notConnected({Error(initialise)}, {initialise})},
+         // The slot count after the initialisation, the slot list and the event poll that
+         // look at the connection: none of their answers changes what follows.
+         {"C_GetSlotList", 1, false, success},
+         {"C_GetSlotList", 2, false, success},
+         {"C_WaitForSlotEvent", 1, false, success},
+         // The search for a card: its count, then its list.
+         {"C_GetSlotList", 3, false,
+          notConnected({Error(looking)}, {"Reading the content of a smart card", looking})},
+         {"C_GetSlotList", 4, false,
+          notConnected({Error(looking)}, {"Reading the content of a smart card", looking})},
+         {"C_GetSlotInfo", 1, false,
+          notConnected({Error(unreadable)},
+                       {"Reading the content of a smart card",
+                        "Error %s occured while reading slot " + slot + " information"})},
+         {"C_GetTokenInfo", 1, false,
+          notConnected(
+              {Error(unreadable)},
+              reading + Lines{"Error %s occured while reading token information on slot " + slot})},
+         // Whether the next slot is on the same reader: when the module cannot tell, the
+         // token is read alone.
+         {"C_GetSlotInfo", 2, false,
+          Meets({}, reading + Lines{pin1Label, alone, lookingPin1} + pin1Certificates)},
+         {"C_OpenSession", 1, false,
+          notConnected({Error(session)}, reading + Lines{pin1Label, lookingPin1})},
+         {"C_FindObjectsInit", 1, false, pin1Unreadable},
+         {"C_FindObjects", 1, false, pin1Unreadable},
+         {"C_FindObjects", 2, false, cipheringNotFound},
+         {"C_FindObjects", 3, false, success},
+         {"C_FindObjectsFinal", 1, false, success},
+         {"C_GetAttributeValue", 1, false, authenticationUnreadable},
+         {"C_GetAttributeValue", 2, false, authenticationUnreadable},
+         {"C_GetAttributeValue", 3, false, cipheringUnreadable},
+         {"C_GetAttributeValue", 4, false, cipheringUnreadable},
+         {"C_CloseSession", 1, false, success},
+         {"C_GetTokenInfo", 2, false, Meets({}, pin1 + Lines{lookingPin2} + pin2Certificates)},
+         {"C_OpenSession", 2, false,
+          Meets({Error(signatureSession)},
+                pin1 + Lines{lookingPin2, pin2Label,
+                             "Error \"%s\" occured while opening a session on signature slot"})},
+         {"C_FindObjectsInit", 2, false, pin2Unreadable},
+         {"C_FindObjects", 4, false, pin2Unreadable},
+         {"C_FindObjects", 5, false, success},
+         {"C_FindObjectsFinal", 2, false, success},
+         {"C_GetAttributeValue", 5, false, signatureUnreadable},
+         {"C_GetAttributeValue", 6, false, signatureUnreadable},
+         {"C_CloseSession", 2, false, success},
+         // The reader's name for the status bar.
+         {"C_GetSlotInfo", 3, false, success},
+         // The look at the card as the page turns: the connection stands, unless its slot
+         // cannot be described any more; then the card is read afresh.
+         {"C_Initialize", 2, false, Meets({Error(initialise)}, connectLog + Lines{initialise})},
+         {"C_GetSlotList", 5, false, success},
+         {"C_GetSlotList", 6, false, success},
+         {"C_WaitForSlotEvent", 2, false, success},
+         {"C_GetSlotInfo", 4, false, Meets({}, connectLog + connectLog)}}};
+}
 
 } // namespace
 
@@ -370,17 +418,30 @@ std::string ReturnValueText(CK_RV rv)
     return name == names.end() ? "?" : name->second;
 }
 
-Outcome ExpectedOutcome(const FlowDescription& flow, const FailingCall& failing, CK_RV rv,
-                        const std::vector<SlotName>& slots)
+Outcome WithReturnValue(Outcome outcome, CK_RV rv)
+{
+    const std::string name = ReturnValueText(rv);
+    auto fill = [&](std::string& text) {
+        for (auto at = text.find("%s"); at != std::string::npos; at = text.find("%s", at))
+            text.replace(at, 2, name);
+    };
+    for (Meeting& meeting : outcome.meetings)
+        fill(meeting.text);
+    for (std::string& line : outcome.log)
+        fill(line);
+    return outcome;
+}
+
+SweepTable TableOf(const FlowDescription& flow, const std::vector<SlotName>& slots)
 {
     switch (flow.kind) {
     case FlowKind::ChangePin:
     case FlowKind::UnblockPin:
-        return PinOutcome(flow, failing, rv);
+        return PinTable(flow);
     case FlowKind::ReaderSelection:
-        return ReaderSelectionOutcome(failing, rv, slots);
+        return ReaderSelectionTable(slots);
     case FlowKind::Connect:
-        return ConnectModel(failing, rv, slots).Run();
+        return ConnectTable(slots);
     }
     return {};
 }

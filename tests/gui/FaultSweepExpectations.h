@@ -1,8 +1,9 @@
 #pragma once
 
-// What the holder should see when one module call of a card flow fails: the boxes, the log
-// lines and whether the window stays connected. Worked out from what each flow promises for
-// each failing function, never by running the program's code.
+// What the holder should meet when one module call of a card flow fails, written out as one
+// table per flow: the calls of the flow's successful run in their order, each named by its
+// function and its occurrence in the run, next to the dialogs, boxes and log lines its failure
+// must bring. Worked out from what each flow promises, never by running the program's code.
 
 #include <string>
 #include <vector>
@@ -24,46 +25,51 @@ struct FlowDescription
     FlowKind kind;
     bool isPin2 = false;
     bool pinPad = false;
+    // The holder first gives a wrong PIN or PUK, answers Yes to the retry question, then
+    // gives the right one.
+    bool retry = false;
 };
 
-// One call of the flow's successful run: the function and how many calls of that function
-// came before it in the run (0 for the first), and whether a pinpad worker made it.
-struct FailingCall
-{
-    std::string function;
-    int occurrence = 0;
-    bool onWorker = false;
-    CK_SLOT_ID slot = 0;
-};
-
-struct Box
+// One thing the holder meets, in order: a PIN dialog and what the holder does there, or a box.
+struct Meeting
 {
     enum class Kind
     {
+        Keyboard,        // the keyboard dialog; the holder types the right secrets
+        WrongOnKeyboard, // the keyboard dialog; the holder types a wrong PIN or PUK
+        PinPad,          // the pinpad dialog; the holder types on the reader as scripted
+        RetryQuestion,   // the error question after a wrong secret, answered Yes
         Error,
         Warning,
         Information
     };
     Kind kind;
-    std::string text;
-};
-
-// Which dialog of a PIN flow the holder meets.
-enum class PinDialog
-{
-    None,
-    Keyboard,
-    PinPad
+    std::string text; // the box's or the question's message
 };
 
 struct Outcome
 {
-    PinDialog dialog = PinDialog::None;
-    std::vector<Box> boxes;
+    std::vector<Meeting> meetings;
     std::vector<std::string> log;
     bool connected = true;
     // Reader selection: the entries the dialog offers; empty when it does not open.
     std::vector<std::string> readerEntries;
+};
+
+// One call of the flow's successful run, and what the holder meets when it fails.
+struct SweepRow
+{
+    std::string function;
+    int occurrence = 1; // 1 for the function's first call in the run
+    bool onWorker = false;
+    Outcome whenFailing;
+};
+
+struct SweepTable
+{
+    Outcome success;
+    // Every call of the successful run, in its order.
+    std::vector<SweepRow> rows;
 };
 
 // The readers of the reader-selection and connect sweeps, slot by slot, with the card in the
@@ -74,10 +80,14 @@ struct SlotName
     std::string reader;
 };
 
+// The flow's table. In its texts "%s" stands for the name of the return value the failing
+// call answers.
+SweepTable TableOf(const FlowDescription& flow, const std::vector<SlotName>& slots);
+
+// The outcome with the return value's name put in place of each "%s".
+Outcome WithReturnValue(Outcome outcome, CK_RV rv);
+
 // The name the program gives a return value in its messages.
 std::string ReturnValueText(CK_RV rv);
-
-Outcome ExpectedOutcome(const FlowDescription& flow, const FailingCall& failing, CK_RV rv,
-                        const std::vector<SlotName>& slots);
 
 } // namespace fault_sweep

@@ -1,12 +1,15 @@
 // Every module call of a card flow made to fail in turn. The flow's successful run is recorded
-// first; then, for each of its calls, the flow runs again on a fresh card with that one call
-// answering the return value under test. Each run must end (no hang, no crash), close every
-// session it opened, log out of every login, and show exactly the boxes and log lines that the
-// flow promises for that failure, with the window connected or not as it should be. One test
-// per flow and return value; a failure names the call.
+// first and must make exactly the calls of the flow's table; then, for each of its calls, the
+// flow runs again on a fresh card with that one call answering the return value under test.
+// Each run must end (no hang, no crash), close every session it opened, log out of every
+// login, and bring exactly the dialogs, boxes and log lines that the table gives for that
+// call, with the window connected or not as it should be. One test per flow and return
+// value; a failure names the call. The flows include those where the holder first gives a
+// wrong secret and tries again, so that the calls only a retry makes fail too.
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,10 +50,9 @@ void PrintTo(const SweepCase& c, std::ostream* out)
     *out << c.name;
 }
 
-std::string CallText(const FailingCall& call)
+std::string CallText(const std::string& function, int occurrence, bool onWorker)
 {
-    return call.function + " #" + std::to_string(call.occurrence + 1) +
-           (call.onWorker ? " on the pinpad worker" : "");
+    return function + " #" + std::to_string(occurrence) + (onWorker ? " on the pinpad worker" : "");
 }
 
 std::vector<std::string> ComboEntries(wxWindow& dialog)
@@ -63,15 +65,25 @@ std::vector<std::string> ComboEntries(wxWindow& dialog)
     return entries;
 }
 
-Expectation BoxExpectation(const Box& box)
+Expectation MeetingExpectation(const Meeting& meeting, Operation operation,
+                               const std::string& secret, const std::string& wrongSecret,
+                               const std::string& newPin)
 {
-    const wxString text = wxString::FromUTF8(box.text);
-    switch (box.kind) {
-    case Box::Kind::Error:
+    const wxString text = wxString::FromUTF8(meeting.text);
+    switch (meeting.kind) {
+    case Meeting::Kind::Keyboard:
+        return pin_flow::TypeAndConfirm(operation, secret, newPin);
+    case Meeting::Kind::WrongOnKeyboard:
+        return pin_flow::TypeAndConfirm(operation, wrongSecret, newPin);
+    case Meeting::Kind::PinPad:
+        return pin_flow::PinPadEndingAtOnce(operation);
+    case Meeting::Kind::RetryQuestion:
+        return pin_flow::ExpectRetryQuestion(meeting.text, wxID_YES);
+    case Meeting::Kind::Error:
         return Expect(ExpectError(text));
-    case Box::Kind::Warning:
+    case Meeting::Kind::Warning:
         return Expect(ExpectWarning(text));
-    case Box::Kind::Information:
+    case Meeting::Kind::Information:
         break;
     }
     return Expect(ExpectInformation(text));
@@ -121,8 +133,17 @@ protected:
                 WithDialogs([] { MainWindowTestAccess().ClickConnect(); }, {});
             ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), std::nullopt);
         }
-        if (IsPinFlow() && Flow().pinPad)
+        if (IsPinFlow() && Flow().pinPad) {
+            // A wrong PIN costs the change its one keypad call; a wrong PUK ends the unblock
+            // at its login, before the new PIN.
+            if (Flow().retry && PinOperation() == Operation::Change)
+                QueueKeypad(Operation::Change, WrongSecret(), NewPin());
+            if (Flow().retry && PinOperation() == Operation::Unblock) {
+                ASSERT_EQ(sim_queue_keypad(0, SIM_KEYPAD_DIGITS, WrongSecret(), nullptr), 0)
+                    << sim_last_error();
+            }
             QueueKeypad(PinOperation(), CurrentSecret(), NewPin());
+        }
         sim_journal_clear();
         MarkLog();
     }
@@ -144,26 +165,27 @@ protected:
             return pin_flow::kPuk;
         return Flow().isPin2 ? pin_flow::kPin2 : pin_flow::kPin1;
     }
+    const char* WrongSecret() const
+    {
+        if (PinOperation() == Operation::Unblock)
+            return "87654321";
+        return Flow().isPin2 ? "999999" : "9999";
+    }
     const char* NewPin() const { return Flow().isPin2 ? "654321" : "4321"; }
 
-    // Runs the flow, expecting the dialogs the outcome names; what the reader dialog
-    // offered goes to *entries.
+    // Runs the flow, expecting what the outcome names; what the reader dialog offered goes
+    // to *entries.
     void RunFlow(const Outcome& expected, std::vector<std::string>* entries)
     {
         std::vector<Expectation> dialogs;
+        const Operation operation = IsPinFlow() ? PinOperation() : Operation::Change;
+        for (const Meeting& meeting : expected.meetings)
+            dialogs.push_back(
+                MeetingExpectation(meeting, operation, CurrentSecret(), WrongSecret(), NewPin()));
         if (IsPinFlow()) {
-            if (expected.dialog == PinDialog::Keyboard)
-                dialogs.push_back(
-                    pin_flow::TypeAndConfirm(PinOperation(), CurrentSecret(), NewPin()));
-            else if (expected.dialog == PinDialog::PinPad)
-                dialogs.push_back(pin_flow::PinPadEndingAtOnce(PinOperation()));
-            for (const Box& box : expected.boxes)
-                dialogs.push_back(BoxExpectation(box));
             WithDialogs([&] { Start(PinOperation(), Flow().isPin2); }, dialogs);
             return;
         }
-        for (const Box& box : expected.boxes)
-            dialogs.push_back(BoxExpectation(box));
         if (Flow().kind == FlowKind::Connect) {
             WithDialogs([] { MainWindowTestAccess().ClickConnect(); }, dialogs);
             return;
@@ -189,45 +211,43 @@ protected:
         EXPECT_EQ(LoginsNotLoggedOut(journal), std::vector<std::string>{});
     }
 
-    // The calls of the successful run, each with its place among the calls of its function.
-    std::vector<FailingCall> RecordSuccessfulRun()
+    // The successful run, which must bring the table's success and make the table's calls.
+    void CheckSuccessfulRun(const SweepTable& table)
     {
         PrepareRun();
-        const Outcome expected = ExpectedOutcome(Flow(), FailingCall{"none"}, CKR_OK, Slots());
         std::vector<std::string> entries;
-        RunFlow(expected, &entries);
-        CheckRun(expected, entries);
+        RunFlow(table.success, &entries);
+        CheckRun(table.success, entries);
 
-        std::vector<FailingCall> calls;
+        std::vector<std::string> made;
         const unsigned long mainThread = sim_current_thread_id();
-        for (const SimCallRecord& record : Journal()) {
-            const std::string function = record.function;
-            const auto before =
-                std::count_if(calls.begin(), calls.end(),
-                              [&](const FailingCall& c) { return c.function == function; });
-            calls.push_back(
-                {function, static_cast<int>(before), record.thread_id != mainThread, record.slot});
-        }
-        return calls;
+        std::map<std::string, int> occurrences;
+        for (const SimCallRecord& record : Journal())
+            made.push_back(CallText(record.function, ++occurrences[record.function],
+                                    record.thread_id != mainThread));
+        std::vector<std::string> expected;
+        for (const SweepRow& row : table.rows)
+            expected.push_back(CallText(row.function, row.occurrence, row.onWorker));
+        EXPECT_EQ(made, expected) << "the flow's calls are not the table's";
     }
 };
 
 TEST_P(FaultSweepTest, EachCallOfTheFlowFailingInTurn)
 {
     ConnectTo(State());
-    const std::vector<FailingCall> calls = RecordSuccessfulRun();
-    ASSERT_FALSE(calls.empty());
+    const SweepTable table = TableOf(Flow(), Slots());
+    CheckSuccessfulRun(table);
     ASSERT_FALSE(HasFailure()) << "the successful run went wrong";
 
-    for (std::size_t index = 0; index < calls.size(); ++index) {
-        const FailingCall& failing = calls[index];
-        SCOPED_TRACE("call " + std::to_string(index + 1) + " of the run, " + CallText(failing) +
-                     ", answering " + ReturnValueText(GetParam().rv));
+    for (std::size_t index = 0; index < table.rows.size(); ++index) {
+        const SweepRow& row = table.rows[index];
+        SCOPED_TRACE("call " + std::to_string(index + 1) + " of the run, " +
+                     CallText(row.function, row.occurrence, row.onWorker) + ", answering " +
+                     ReturnValueText(GetParam().rv));
         PrepareRun();
-        ASSERT_EQ(sim_force_result(failing.function.c_str(), failing.occurrence + 1, GetParam().rv),
-                  0)
+        ASSERT_EQ(sim_force_result(row.function.c_str(), row.occurrence, GetParam().rv), 0)
             << sim_last_error();
-        const Outcome expected = ExpectedOutcome(Flow(), failing, GetParam().rv, Slots());
+        const Outcome expected = WithReturnValue(row.whenFailing, GetParam().rv);
 
         std::vector<std::string> entries;
         RunFlow(expected, &entries);
@@ -236,7 +256,7 @@ TEST_P(FaultSweepTest, EachCallOfTheFlowFailingInTurn)
         // The run reached the call and the module answered it as told.
         const std::vector<SimCallRecord> journal = Journal();
         ASSERT_GT(journal.size(), index);
-        EXPECT_EQ(journal[index].function, failing.function);
+        EXPECT_EQ(journal[index].function, row.function);
         EXPECT_EQ(journal[index].forced, 1);
         if (HasFailure())
             break;
@@ -261,6 +281,10 @@ const NamedFlow kFlows[] = {
     {"UnblockPin2Keyboard", {FlowKind::UnblockPin, true, false}},
     {"UnblockPin1PinPad", {FlowKind::UnblockPin, false, true}},
     {"UnblockPin2PinPad", {FlowKind::UnblockPin, true, true}},
+    {"ChangePin1KeyboardRetry", {FlowKind::ChangePin, false, false, true}},
+    {"ChangePin1PinPadRetry", {FlowKind::ChangePin, false, true, true}},
+    {"UnblockPin1KeyboardRetry", {FlowKind::UnblockPin, false, false, true}},
+    {"UnblockPin1PinPadRetry", {FlowKind::UnblockPin, false, true, true}},
     {"ReaderSelection", {FlowKind::ReaderSelection}},
     {"Connect", {FlowKind::Connect}},
 };
