@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the in-process tests of the card and PIN flows under valgrind's memcheck, in a build
-# of their own without the sanitizers (build/memcheck), and fails on any invalid access and
-# on any block the program leaves definitely lost. The toolkit's own one-time allocations are
-# suppressed by tests/valgrind/toolkit.supp, each with its reason.
+# Runs the in-process tests of the card and PIN flows and of their failure paths under
+# valgrind's memcheck, in a build of their own without the sanitizers (build/memcheck), and
+# fails on any invalid access and on any block the program leaves definitely lost. The
+# toolkit's own one-time allocations are suppressed by tests/valgrind/toolkit.supp, each with
+# its reason.
 #   scripts/memcheck.sh [gtest filter]
 # Needs a display: the test command's Xvfb, or one of its own when DISPLAY is unset.
 set -euo pipefail
@@ -14,6 +15,21 @@ build="$root/build/memcheck"
 flows='CardReadingTest.*:CardDiscoveryTest.*:PinChangeTest.*:PinUnblockTest.*:PinPadTest.*'
 flows+=':*/KeyboardOutcomeTest.*:*/PinPadOutcomeTest.*:PinSecretsTest.*:CardPulledOutTest.*'
 flows+=':CertificateExportTest.*'
+# The failure paths, where a session, a buffer or a dialog is most easily left behind: every
+# module call of each flow failing in turn, names and values no middleware should give,
+# settings and lock files the program cannot use, and the reader choice with its listing
+# failures. Of the fault sweep's four answers, a general error (the card stays) and a removed
+# device (the card goes) take the two ways out; all four under memcheck take longer than the
+# test command can spend, so the whole sweep runs when asked for:
+#   scripts/memcheck.sh 'Flows/FaultSweepTest.*'
+flows+=':Flows/FaultSweepTest.*GENERALERROR:Flows/FaultSweepTest.*DEVICEREMOVED'
+flows+=':OddMiddlewareDataTest.*:BadFilesTest.*:*/OddSettingsTest.*'
+flows+=':*/ImpossibleReaderTest.*:*/LockLeftBehindTest.*:ReaderSelectionTest.*:*/ReaderListTest.*'
+flows+=':*/ListingFailureTest.*:*/LeavingWithoutOkTest.*:*/ReaderNameTest.*'
+# All of them run in one process here; after the tests before it, the simulated middleware still
+# loads by its path once its link is gone, so the test of a missing module needs a process of
+# its own, as ctest gives it.
+flows+='-ReaderSelectionTest.WithoutTheModuleTheDialogDoesNotOpen'
 filter=${1:-$flows}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=OFF >/dev/null
@@ -29,6 +45,10 @@ fi
 # report as noise; the bridge is off in the tests anyway. The processes the tests fork to start
 # other programs are not Kelvane and are not checked.
 export G_SLICE=always-malloc G_DEBUG=gc-friendly NO_AT_BRIDGE=1
+# glibc's AVX2 string functions compare wide strings 32 bytes at a time and read past the end
+# of the shorter one, which memcheck reports at every wxString comparison, the program's own
+# included. Its SSE2 versions stay inside the strings, so nothing of the kind is suppressed.
+export GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2
 # The tests' limits on waiting for a dialog or a program, stretched for valgrind's pace.
 export KELVANE_TEST_TIME_SCALE=20
 valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
