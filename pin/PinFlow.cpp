@@ -10,33 +10,6 @@
 #include "gui/MessageBoxes.h"
 #include "pin/PinTries.h"
 
-namespace {
-
-// While a box waits for the holder, the busy cursor is ended for good and begun again after,
-// as many times as it was begun. wxBusyCursorSuspender would only set the normal cursor
-// shape, and GTK keeps showing the busy one over the windows while the busy count stands.
-class BusyCursorPause
-{
-public:
-    BusyCursorPause()
-    {
-        for (; wxIsBusy(); ++m_levels)
-            wxEndBusyCursor();
-    }
-    ~BusyCursorPause()
-    {
-        for (int level = 0; level < m_levels; ++level)
-            wxBeginBusyCursor();
-    }
-    BusyCursorPause(const BusyCursorPause&) = delete;
-    BusyCursorPause& operator=(const BusyCursorPause&) = delete;
-
-private:
-    int m_levels = 0;
-};
-
-} // namespace
-
 PinFlow::PinFlow(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
                  CK_SLOT_ID pinSlot, bool isPin2)
     : m_window(window), m_module(module), m_cardSlot(cardSlot), m_pinSlot(pinSlot), m_isPin2(isPin2)
@@ -194,24 +167,20 @@ bool PinFlow::RunKeyboardDialog(wxDialog& dialog) const
 
 void PinFlow::ShowError(const wxString& message) const
 {
-    BusyCursorPause normalCursor;
     ShowErrorBox(&m_window, message);
 }
 
 void PinFlow::ShowWarning(const wxString& message) const
 {
-    BusyCursorPause normalCursor;
     ShowWarningBox(&m_window, message);
 }
 
 void PinFlow::ShowInformation(const wxString& message) const
 {
-    BusyCursorPause normalCursor;
     ShowInformationBox(&m_window, message);
 }
 
 bool PinFlow::AskErrorQuestion(const wxString& message) const
 {
-    BusyCursorPause normalCursor;
     return AskErrorQuestionBox(&m_window, message);
 }

@@ -1,11 +1,12 @@
-// The cursor over the main window during a PIN operation: the busy one while the module works
-// for the main thread, the normal one at every dialog and box (the holder is asked to act),
-// and the normal one once the operation is over. The cursor is looked at from inside each
-// module call, which the simulated middleware reports to the test as it enters, and from each
-// dialog and box as it shows. One timeline per operation: what the holder meets, in order,
-// and the cursor at that moment. Each operation ends with the window's look at the PIN's
-// token for its tries line.
+// The cursor over the main window while the holder connects and while a PIN operation runs:
+// the busy one while the module works for the main thread, the normal one at every dialog and
+// box (the holder is asked to act), and the normal one once the flow is over. The cursor is
+// looked at from inside each module call, which the simulated middleware reports to the test
+// as it enters, and from each dialog and box as it shows. One timeline per flow: what the
+// holder meets, in order, and the cursor at that moment. Each PIN operation ends with the
+// window's look at the PIN's token for its tries line.
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <ostream>
@@ -19,6 +20,7 @@
 #include <wx/utils.h>
 
 #include "CaseName.h"
+#include "HolderCertificates.h"
 #include "MainWindowAccess.h"
 #include "PinFlowFixture.h"
 #include "gui/MyKelvaneFrame.h"
@@ -106,11 +108,11 @@ void PrintTo(const CursorCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class PinBusyCursorTest : public PinFlowTest, public ::testing::WithParamInterface<CursorCase>
+class BusyCursorTest : public PinFlowTest, public ::testing::WithParamInterface<CursorCase>
 {
 };
 
-TEST_P(PinBusyCursorTest, BusyWhileTheModuleWorksNormalWhereTheHolderActsAndAfter)
+TEST_P(BusyCursorTest, BusyWhileTheModuleWorksNormalWhereTheHolderActsAndAfter)
 {
     const CursorCase& c = GetParam();
     Connect(c.pinpad);
@@ -180,7 +182,7 @@ std::vector<Expectation> PinPadUnblockFallingBack(CursorTimeline& timeline, CK_S
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Operations, PinBusyCursorTest,
+    PinOperations, BusyCursorTest,
     ::testing::Values(
         CursorCase{"KeyboardChange",
                    Operation::Change,
@@ -234,6 +236,56 @@ INSTANTIATE_TEST_SUITE_P(
                     "C_Logout: busy", "C_CloseSession: busy", "C_GetTokenInfo: busy",
                     "after: normal"}}),
     NameOfCase());
+
+// Connecting: every module call shows the busy cursor, the box that says there is no card
+// the normal one.
+struct ConnectCase
+{
+    const char* name;
+    bool card;
+};
+
+void PrintTo(const ConnectCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ConnectBusyCursorTest : public PinFlowTest, public ::testing::WithParamInterface<ConnectCase>
+{
+};
+
+TEST_P(ConnectBusyCursorTest, BusyWhileTheModuleWorksNormalAtTheBoxAndAfter)
+{
+    const ConnectCase& c = GetParam();
+    LoadSimState(ReaderStateText(kReaderName, c.card ? HolderCardText() : ""));
+    ASSERT_TRUE(StartKelvane());
+    Lines seen;
+    {
+        CursorTimeline timeline;
+        std::vector<Expectation> boxes;
+        if (!c.card)
+            boxes.push_back(Expect(
+                ExpectWarning("No smart card detected on your machine", timeline.Looking("box"))));
+        WithDialogs([] { MainWindowTestAccess().ClickConnect(); }, boxes);
+        timeline.Look("after");
+        seen = timeline.Seen();
+    }
+
+    ASSERT_GT(seen.size(), 2u);
+    Lines expected;
+    for (const std::string& line : seen)
+        expected.push_back(line.rfind("C_", 0) == 0 ? line.substr(0, line.find(':')) + ": busy"
+                                                    : line.substr(0, line.find(':')) + ": normal");
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(seen.back(), "after: normal");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "box: normal"), c.card ? 0 : 1);
+    EXPECT_FALSE(wxIsBusy()) << "the busy cursor was not ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Connect, ConnectBusyCursorTest,
+                         ::testing::Values(ConnectCase{"WithACard", true},
+                                           ConnectCase{"WithoutACard", false}),
+                         NameOfCase());
 
 } // namespace
 } // namespace pin_flow
