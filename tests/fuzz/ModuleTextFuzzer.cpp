@@ -162,10 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view written = content;
     while (!written.empty() && (written.back() == ' ' || written.back() == '\0'))
         written.remove_suffix(1);
-    // The toolkit's decoder, as a second opinion; it lets encoded surrogates through, which
-    // are no characters, so a text holding one counts as no UTF-8 here.
+    // The toolkit's decoder, as a second opinion. It lets encoded surrogates and overlong
+    // forms through, so the bytes count as well-formed only when what it decodes is made of
+    // characters and encodes back to the very same bytes.
     const wxString strict = wxString::FromUTF8(written.data(), written.size());
-    if (written.empty() || (!strict.empty() && IsScalarValues(strict))) {
+    const wxScopedCharBuffer strictBytes = strict.utf8_str();
+    const bool wellFormed =
+        written.empty() || (!strict.empty() && IsScalarValues(strict) &&
+                            std::string_view(strictBytes.data(), strictBytes.length()) == written);
+    if (wellFormed) {
         if (!HasControlCharacter(strict))
             Require(shown == strict, "well-formed UTF-8 comes through unchanged");
     } else {
