@@ -7,7 +7,6 @@
 // value; a failure names the call. The flows include those where the holder first gives a
 // wrong secret and tries again, so that the calls only a retry makes fail too.
 
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
