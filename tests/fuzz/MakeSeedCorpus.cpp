@@ -116,10 +116,11 @@ int main(int argc, char** argv)
          "irzaka \xC5\xAA"},
         {"reader-cut-character.bin", kReader, cutName},
         {"reader-latin1.bin", kReader, "Norvik L\xE4ser 00"},
-        // An encoded surrogate, overlong forms of NUL and of U+FFFF, a value beyond U+10FFFF,
-        // and U+10FFFF itself.
+        // An encoded surrogate, overlong forms of NUL, of "A" and of U+FFFF, a value beyond
+        // U+10FFFF, and U+10FFFF itself.
         {"reader-no-characters.bin", kReader,
-         "Norvik \xED\xA0\x80 \xC0\x80 \xF0\x8F\xBF\xBF \xF4\x90\x80\x80 \xF4\x8F\xBF\xBF Reader"},
+         "Norvik \xED\xA0\x80 \xC0\x80 \xC1\x81 \xF0\x8F\xBF\xBF \xF4\x90\x80\x80 \xF4\x8F\xBF\xBF "
+         "Reader"},
         {"reader-controls.bin", kReader, std::string("Norvik\tDesk\r\nReader\x1B[0m\0 00", 30)},
         {"reader-blanks-only.bin", kReader, "    "},
         {"label.bin", kLabel, "eID (Signature PIN)"},

@@ -7,7 +7,9 @@
 //   - at most one character for each byte of the field, none of them a control character or
 //     a surrogate, and no blank at its end;
 //   - a name that is well-formed UTF-8 without control characters comes through unchanged,
-//     and one that is not shows at least one U+FFFD;
+//     and one that is not shows at least one U+FFFD; character by character, the text is the
+//     bytes' characters, with U+FFFD for each control character and each byte that starts
+//     no character;
 //   - the text put back into a field as a module would (UTF-8, padded) reads as itself;
 //   - a reader's text is one the settings accept as a reader name, and chosen as the
 //     preferred reader, kept in the settings file and read back at the next start, it is the
@@ -68,6 +70,53 @@ bool IsScalarValues(const wxString& text)
         const wxUint32 codePoint = character.GetValue();
         return codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
     });
+}
+
+// The proper UTF-8 form of one character.
+std::string Utf8Of(wxUniChar character)
+{
+    // The string must outlive the buffer: the toolkit keeps the conversion inside it.
+    const wxString text(character);
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    return std::string(bytes.data(), bytes.length());
+}
+
+// The length of the character the bytes start with, in its one proper UTF-8 form; 0 when they
+// start with none. Told by the toolkit's decoder, kept to forms that encode back the same.
+std::size_t CharacterAtStart(std::string_view bytes)
+{
+    for (std::size_t length = 1; length <= 4 && length <= bytes.size(); ++length) {
+        const wxString one = wxString::FromUTF8(bytes.data(), length);
+        if (one.length() == 1 && IsScalarValues(one) && Utf8Of(one[0]) == bytes.substr(0, length))
+            return length;
+    }
+    return 0;
+}
+
+// The shown text against the bytes, character by character: a character other than U+FFFD is
+// the bytes' next character; U+FFFD stands for a U+FFFD the bytes hold, for a control
+// character, or for one byte that starts no character.
+bool MatchesBytes(const wxString& shown, std::string_view bytes)
+{
+    for (wxUniChar character : shown) {
+        const std::size_t length = CharacterAtStart(bytes);
+        if (character.GetValue() != kReplacementCharacter) {
+            const std::string expected = Utf8Of(character);
+            if (!bytes.starts_with(expected))
+                return false;
+            bytes.remove_prefix(expected.size());
+        } else if (length != 0) {
+            const wxString found = wxString::FromUTF8(bytes.data(), length);
+            if (found[0].GetValue() != kReplacementCharacter && !HasControlCharacter(found))
+                return false;
+            bytes.remove_prefix(length);
+        } else if (!bytes.empty()) {
+            bytes.remove_prefix(1);
+        } else {
+            return false;
+        }
+    }
+    return bytes.empty();
 }
 
 // The text as the module gives it: in its field, padded with blanks or NULs. The content fits.
@@ -176,6 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         Require(HasReplacementCharacter(shown), "bytes that are no UTF-8 show U+FFFD");
     }
+    Require(MatchesBytes(shown, written),
+            "each character is the bytes' next one, or U+FFFD for a byte that starts none");
 
     // The shown text handed back by a module, with either padding, is the same text.
     const wxScopedCharBuffer shownBytes = shown.utf8_str();
