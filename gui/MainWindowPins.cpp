@@ -13,27 +13,31 @@ void MyKelvaneFrame::HandleChangePin(bool isPin2)
 {
     if (!m_connection || !m_module.IsLoaded())
         return;
-    RunPinChange(*this, m_module.Functions(), m_connection->cardSlot, PinSlot(isPin2), isPin2);
-    RefreshPinState(isPin2);
+    const bool pinSlotOnCardReader =
+        RunPinChange(*this, m_module.Functions(), m_connection->cardSlot, PinSlot(isPin2), isPin2);
+    RefreshPinState(isPin2, pinSlotOnCardReader);
 }
 
 void MyKelvaneFrame::HandleUnblockPin(bool isPin2)
 {
     if (!m_connection || !m_module.IsLoaded())
         return;
-    RunPinUnblock(*this, m_module.Functions(), m_connection->cardSlot, PinSlot(isPin2), isPin2);
-    RefreshPinState(isPin2);
+    const bool pinSlotOnCardReader =
+        RunPinUnblock(*this, m_module.Functions(), m_connection->cardSlot, PinSlot(isPin2), isPin2);
+    RefreshPinState(isPin2, pinSlotOnCardReader);
 }
 
 // Whatever the operation's outcome, a try may have been spent or given back: the PIN's token
-// is asked once more, so that no page shows a count from before the operation.
-void MyKelvaneFrame::RefreshPinState(bool isPin2)
+// is asked once more, so that no page shows a count from before the operation. A slot the
+// operation found on another reader holds another card, whose count is not this card's: the
+// line then says nothing rather than that card's state.
+void MyKelvaneFrame::RefreshPinState(bool isPin2, bool pinSlotOnCardReader)
 {
     const CK_SLOT_ID slot = PinSlot(isPin2);
-    CK_TOKEN_INFO info{};
     std::optional<CK_FLAGS> flags;
-    {
+    if (pinSlotOnCardReader) {
         wxBusyCursor busy;
+        CK_TOKEN_INFO info{};
         if (m_module.Functions()->C_GetTokenInfo(slot, &info) == CKR_OK)
             flags = info.flags;
     }
@@ -49,8 +53,8 @@ void MyKelvaneFrame::ShowPinStates()
 {
     if (!m_connection)
         return;
-    for (CertificateKind kind :
-         {CertificateKind::Authentication, CertificateKind::Signature, CertificateKind::Ciphering}) {
+    for (CertificateKind kind : {CertificateKind::Authentication, CertificateKind::Signature,
+                                 CertificateKind::Ciphering}) {
         const CertificatePageControls page = *PageControls(kind);
         // A page without a certificate stays empty, its PIN buttons disabled.
         if (page.certificate->GetDataLen() == 0)

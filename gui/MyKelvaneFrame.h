@@ -136,7 +136,7 @@ private:
     void ShowPinStates();
     // Reads the token of the PIN's application once more, after a PIN operation, and shows
     // what it says; a token that cannot tell leaves the lines empty rather than stale.
-    void RefreshPinState(bool isPin2);
+    void RefreshPinState(bool isPin2, bool pinSlotOnCardReader);
     // Help > Diagnostics: the report of the program, the module and the cards, in a dialog.
     void ShowDiagnostics();
     // Formats a message into m_messageBuffer, cut to the buffer's size, and returns it.

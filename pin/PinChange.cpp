@@ -108,10 +108,10 @@ private:
 
 } // namespace
 
-void RunPinChange(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
+bool RunPinChange(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
                   CK_SLOT_ID pinSlot, bool isPin2)
 {
     PinChangeFlow flow(window, module, cardSlot, pinSlot, isPin2);
     wxLogMessage("Change of %s requested", flow.PinName());
-    flow.Run();
+    return flow.Run();
 }

@@ -20,15 +20,16 @@ wxString PinFlow::PinName() const
     return m_isPin2 ? _("PIN2") : _("PIN1");
 }
 
-void PinFlow::Run()
+bool PinFlow::Run()
 {
     const CK_RV rv = CheckSlotOnCardReader();
     if (rv != CKR_OK) {
         ReportSessionFailure(rv, PinEntryWay::Keyboard);
-        return;
+        return false;
     }
     while (Attempt() == Next::TryAgain) {
     }
+    return true;
 }
 
 CK_RV PinFlow::CheckSlotOnCardReader() const

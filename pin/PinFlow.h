@@ -35,7 +35,9 @@ public:
     PinFlow(const PinFlow&) = delete;
     PinFlow& operator=(const PinFlow&) = delete;
 
-    void Run();
+    // False when the flow stopped because the PIN's slot could not be shown to be on the
+    // card's reader.
+    bool Run();
 
     // "PIN1" or "PIN2", in the display language.
     wxString PinName() const;

@@ -102,9 +102,9 @@ private:
 
 } // namespace
 
-void RunPinUnblock(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
+bool RunPinUnblock(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
                    CK_SLOT_ID pinSlot, bool isPin2)
 {
     PinUnblockFlow flow(window, module, cardSlot, pinSlot, isPin2);
-    flow.Run();
+    return flow.Run();
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "CaseName.h"
+#include "MainWindowAccess.h"
 #include "PinFlowFixture.h"
 
 namespace pin_flow {
@@ -41,6 +42,8 @@ TEST_P(PinReaderCheckTest, APin2SlotNowOnAnotherReaderIsRefusedBeforeAnyDialog)
 {
     const ReaderCheckCase& c = GetParam();
     Connect();
+    // The card's own PIN2 state, as card reading found it.
+    ASSERT_NE(MainWindowTestAccess().PinStateLine(CertificatePage::Signature)->GetLabel(), "");
     const CK_SLOT_ID cardSlot = Pin1Slot();
     const CK_SLOT_ID pin2Slot = Pin2Slot();
     LoadSimState(std::string("[reader]\nname = ") + kReaderName +
@@ -53,8 +56,9 @@ TEST_P(PinReaderCheckTest, APin2SlotNowOnAnotherReaderIsRefusedBeforeAnyDialog)
     WithDialogs([&] { Start(c.operation, true); }, {Expect(ExpectError(kRefused))});
 
     EXPECT_EQ(NewLogMessages(), c.log);
-    // After the operation the window reads the PIN's token for its tries line.
-    ASSERT_EQ(Calls(), (Lines{"C_GetSlotInfo", "C_GetSlotInfo", "C_GetTokenInfo"}));
+    // The other reader's token is not read for the tries line: its count is another card's.
+    ASSERT_EQ(Calls(), (Lines{"C_GetSlotInfo", "C_GetSlotInfo"}));
+    EXPECT_EQ(MainWindowTestAccess().PinStateLine(CertificatePage::Signature)->GetLabel(), "");
     // Both slots were described: the names alone refused the slot.
     const std::vector<SimCallRecord> journal = Journal();
     EXPECT_EQ(journal[0].slot, cardSlot);
