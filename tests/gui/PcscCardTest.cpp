@@ -475,7 +475,7 @@ TEST_F(PcscCardTest, TheReportTellsOpenScAndTheCardWithoutASecret)
     ASSERT_NO_FATAL_FAILURE(Connect(1));
     const std::string report = ReportFromHelpMenu();
 
-    for (const std::string line :
+    for (const std::string& line :
          {std::string("Loads: yes"), std::string("  Description: ") + ReaderName(1),
           std::string("  Token label: Kelvane eID (Authentication PIN)"),
           std::string("  Token label: Kelvane eID (Signature PIN)"),

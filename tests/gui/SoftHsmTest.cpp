@@ -295,7 +295,7 @@ TEST_F(SoftHsmTest, TheReportTellsTheModuleAndTheTokenWithoutASecret)
 
     const std::string report = ReportFromHelpMenu();
 
-    for (const std::string line :
+    for (const std::string& line :
          {std::string("Loads: yes"), std::string("Manufacturer: SoftHSM"),
           std::string("  Token label: ") + softhsm_token::kLabel, std::string("  Pinpad: no"),
           std::string("  Certificate: authentication"), std::string("  Certificate: signature"),
