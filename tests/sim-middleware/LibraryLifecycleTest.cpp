@@ -231,6 +231,7 @@ TEST(SimModuleExports, OnlyTheEntryPointAndTheControlFunctionsAreVisible)
         "sim_load_demo_state",
         "sim_load_state_file",
         "sim_load_state_text",
+        "sim_observe_calls",
         "sim_overlap_detected",
         "sim_pin_tries_left",
         "sim_queue_keypad",
