@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/mstream.h>
 
@@ -15,7 +16,9 @@
 
 namespace {
 
-// The program writes two short entries. A file a thousand times that size is no settings
+constexpr char kTypePinsOnComputerKey[] = "TypePinsOnComputer";
+
+// The program writes three short entries. A file a thousand times that size is no settings
 // file of this program, and reading it whole would only cost memory.
 constexpr std::size_t kMaxSettingsFileSize = 64 * 1024;
 // Of a larger file, this much is looked through for the program's entries, a line at a time.
@@ -252,4 +255,18 @@ SettingsStore OpenSettingsStore(const wxString& appName, const wxString& vendorN
     // environment variable to put in its place.
     store->SetExpandEnvVars(false);
     return {store, verdict.notKeptBecause.value_or(wxString())};
+}
+
+bool ReadTypePinsOnComputer(const wxConfigBase& config)
+{
+    // Read as text: the toolkit's reading of a flag warns of any number but 0 and 1, and a
+    // holder may have edited the file. Anything but the "1" that Write gives leaves it off.
+    wxString stored = config.Read(kTypePinsOnComputerKey, wxString());
+    stored.Trim(true).Trim(false);
+    return stored == "1";
+}
+
+void WriteTypePinsOnComputer(wxConfigBase& config, bool on)
+{
+    config.Write(kTypePinsOnComputerKey, on);
 }

@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+class wxConfigBase;
 class wxFileConfig;
 
 // The settings store of the application, on the user's settings file.
@@ -21,3 +22,9 @@ struct SettingsStore
 // works in memory, on what of the file can be read safely: its well-formed entries, so that
 // the holder's language and reader still hold; and writes nothing.
 SettingsStore OpenSettingsStore(const wxString& appName, const wxString& vendorName);
+
+// Settings > Type PINs on the computer: whether the holder types PINs and the PUK on the
+// computer's keyboard even where the token reports a keypad on the reader. Off unless the
+// store holds it on.
+bool ReadTypePinsOnComputer(const wxConfigBase& config);
+void WriteTypePinsOnComputer(wxConfigBase& config, bool on);

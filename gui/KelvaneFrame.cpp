@@ -288,6 +288,10 @@ void KelvaneFrame::BuildMenuBar()
     AddMenuItem(m_menuLanguage, ID_MENU_LATVIAN, wxString::FromUTF8("&Latviešu"),
                 _("Choose Latvian as a display language"), GetLatvianIconBundle());
     m_menuSettings->Append(wxID_ANY, _("&Language"), m_menuLanguage);
+    // A check item carries no icon: GTK draws its check box where the icons go.
+    m_menuSettings->AppendCheckItem(
+        ID_MENU_TYPE_PINS_ON_COMPUTER, _("&Type PINs on the computer"),
+        _("Type PINs and the PUK on the computer's keyboard even on a card reader with a keypad"));
     m_menuSettings->AppendSeparator();
     AddMenuItem(m_menuSettings, wxID_EXIT, _("E&xit"), _("Exit Orvanta Kelvane"),
                 GetExitIconBundle());
@@ -330,6 +334,7 @@ std::vector<KelvaneFrame::EventConnection> KelvaneFrame::EventConnections()
         {this, ID_MENU_CARD_READER, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuCardReader)},
         {this, ID_MENU_ENGLISH, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuEnglish)},
         {this, ID_MENU_LATVIAN, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuLatvian)},
+        {this, ID_MENU_TYPE_PINS_ON_COMPUTER, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuTypePinsOnComputer)},
         {this, wxID_EXIT, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuExit)},
         {this, ID_MENU_HELP_CONTENTS, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuHelpContents)},
         {this, ID_MENU_LOGS, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuLogs)},

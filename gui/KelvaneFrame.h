@@ -25,6 +25,7 @@ enum KelvaneMenuId
     ID_MENU_HELP_CONTENTS = 1003,
     ID_MENU_LOGS = 1004,
     ID_MENU_DIAGNOSTICS = 1005,
+    ID_MENU_TYPE_PINS_ON_COMPUTER = 1006,
 };
 
 class KelvaneFrame : public wxFrame
@@ -109,6 +110,7 @@ protected:
     virtual void HandleMenuCardReader(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuEnglish(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuLatvian(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleMenuTypePinsOnComputer(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuExit(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuHelpContents(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuLogs(wxCommandEvent& event) { event.Skip(); }

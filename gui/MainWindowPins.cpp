@@ -3,18 +3,26 @@
 
 #include <wx/utils.h>
 
+#include "app/SettingsStore.h"
 #include "card/Pkcs11Module.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/StatusLine.h"
 #include "pin/PinOperations.h"
 #include "pin/PinState.h"
 
+// Settings > Type PINs on the computer, as stored when the operation starts.
+KeypadUse MyKelvaneFrame::ChosenKeypadUse() const
+{
+    return ReadTypePinsOnComputer(*m_config) ? KeypadUse::Never : KeypadUse::AsReported;
+}
+
 void MyKelvaneFrame::HandleChangePin(bool isPin2)
 {
     if (!m_connection || !m_module.IsLoaded())
         return;
     const bool pinSlotOnCardReader =
-        RunPinChange(*this, m_module.Functions(), m_connection->cardSlot, PinSlot(isPin2), isPin2);
+        RunPinChange(*this, m_module.Functions(), m_connection->cardSlot, PinSlot(isPin2), isPin2,
+                     ChosenKeypadUse());
     RefreshPinState(isPin2, pinSlotOnCardReader);
 }
 
@@ -23,7 +31,8 @@ void MyKelvaneFrame::HandleUnblockPin(bool isPin2)
     if (!m_connection || !m_module.IsLoaded())
         return;
     const bool pinSlotOnCardReader =
-        RunPinUnblock(*this, m_module.Functions(), m_connection->cardSlot, PinSlot(isPin2), isPin2);
+        RunPinUnblock(*this, m_module.Functions(), m_connection->cardSlot, PinSlot(isPin2), isPin2,
+                      ChosenKeypadUse());
     RefreshPinState(isPin2, pinSlotOnCardReader);
 }
 

@@ -8,8 +8,11 @@ MyChangePinPadDlg::MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_FUNCTIO
 {
     if (isPin2) {
         SetTitle(_("Change PIN2"));
-        m_labelPrompt->SetLabel(
-            _("Please type the current PIN2 and the new PIN2 twice using the pinpad"));
+        m_labelPrompt->SetLabel(_("On the card reader's keypad, type:\n"
+                                  "1. your current PIN2\n"
+                                  "2. the new PIN2\n"
+                                  "3. the new PIN2 once more\n"
+                                  "Press the reader's OK key after each."));
     }
     const wxString pinName = isPin2 ? _("PIN2") : _("PIN1");
     m_labelTries->SetLabel(wxString::Format(m_labelTries->GetLabel(), pinName, triesLeft));

@@ -1,9 +1,11 @@
 #include "gui/MyKelvaneFrame.h"
 
 #include <wx/config.h>
+#include <wx/log.h>
 
 #include "app/LanguageCodes.h"
 #include "app/MyApp.h"
+#include "app/SettingsStore.h"
 #include "app/Viewers.h"
 #include "card/PreferredReaderSetting.h"
 #include "gui/AccessibleNames.h"
@@ -26,6 +28,7 @@ MyKelvaneFrame::MyKelvaneFrame(Pkcs11Module& module)
 {
     m_statusBar->SetStatusText(_("Not connected"), 0);
     m_preferredReader = ReadPreferredReader(*m_config);
+    m_menuSettings->Check(ID_MENU_TYPE_PINS_ON_COMPUTER, ReadTypePinsOnComputer(*m_config));
 
     long languageCode = 0;
     if (m_config->Read("Languages/Selected", &languageCode) && languageCode == language::kLatvian) {
@@ -231,6 +234,14 @@ void MyKelvaneFrame::HandleMenuEnglish(wxCommandEvent&)
 void MyKelvaneFrame::HandleMenuLatvian(wxCommandEvent&)
 {
     SelectLanguage(language::kLatvian);
+}
+
+void MyKelvaneFrame::HandleMenuTypePinsOnComputer(wxCommandEvent&)
+{
+    // GTK has turned the check item over before the event: it shows what the holder chose.
+    const bool on = m_menuSettings->IsChecked(ID_MENU_TYPE_PINS_ON_COMPUTER);
+    WriteTypePinsOnComputer(*m_config, on);
+    wxLogMessage("Type PINs on the computer = %s", on ? "on" : "off");
 }
 
 void MyKelvaneFrame::HandleMenuExit(wxCommandEvent&)

@@ -15,6 +15,7 @@
 #include "cert/CertificateRecord.h"
 #include "cert/ValidityStatus.h"
 #include "gui/KelvaneFrame.h"
+#include "pin/PinOperations.h"
 
 class wxConfigBase;
 class Pkcs11Module;
@@ -63,7 +64,8 @@ public:
     // Settings > Language: stores the code and rebuilds the window in that language.
     void SelectLanguage(int code);
 
-    // PIN management (pin/).
+    // PIN management (pin/). The reader's keypad is used where the token reports one, unless
+    // the holder chose Settings > Type PINs on the computer.
     void HandleChangePin(bool isPin2);
     void HandleUnblockPin(bool isPin2);
 
@@ -122,6 +124,7 @@ private:
     void HandleMenuCardReader(wxCommandEvent& event) override;
     void HandleMenuEnglish(wxCommandEvent& event) override;
     void HandleMenuLatvian(wxCommandEvent& event) override;
+    void HandleMenuTypePinsOnComputer(wxCommandEvent& event) override;
     void HandleMenuExit(wxCommandEvent& event) override;
     void HandleMenuHelpContents(wxCommandEvent& event) override;
     void HandleMenuLogs(wxCommandEvent& event) override;
@@ -132,6 +135,8 @@ private:
     void ShowValidity(const CertificateRecord& record);
     // After a connect: one log line for each certificate read that has expired or ends soon.
     void LogEndingCertificates();
+    // Where the PIN operations may take the secrets, as the holder chose in the settings.
+    KeypadUse ChosenKeypadUse() const;
     // The PIN lines of the pages, from the token flags the connection holds.
     void ShowPinStates();
     // Reads the token of the PIN's application once more, after a PIN operation, and shows

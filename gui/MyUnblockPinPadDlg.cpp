@@ -8,7 +8,11 @@ MyUnblockPinPadDlg::MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_FUNCT
 {
     if (isPin2) {
         SetTitle(_("Unblock PIN2"));
-        m_labelPrompt->SetLabel(_("Please type the PUK and the new PIN2 twice using the pinpad"));
+        m_labelPrompt->SetLabel(_("On the card reader's keypad, type:\n"
+                                  "1. the PUK\n"
+                                  "2. the new PIN2\n"
+                                  "3. the new PIN2 once more\n"
+                                  "Press the reader's OK key after each."));
     }
     m_labelTries->SetLabel(wxString::Format(m_labelTries->GetLabel(), triesLeft));
     FitLabels();

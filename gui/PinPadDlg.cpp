@@ -48,7 +48,7 @@ PinPadDlg::~PinPadDlg()
 
 void PinPadDlg::FitLabels()
 {
-    // A static text's best size is that of its text on one line.
+    // A static text's best size is that of its text with its own line breaks only.
     const wxSize needed = GetBestSize();
     wxSize minimum = GetMinSize();
     minimum.IncTo(needed);

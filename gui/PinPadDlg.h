@@ -20,9 +20,10 @@ protected:
     wxStaticText* m_labelPrompt;
     wxStaticText* m_labelTries;
 
-    // Grows the dialog, never below its minimum, until every label fits on one line. The
-    // texts set after construction (the PIN2 wording, the tries, a translation) may be
-    // wider than the default size, and GTK would wrap them, or clip them beyond two lines.
+    // Grows the dialog, never below its minimum, until every label fits with its lines as
+    // written, none wrapped. The texts set after construction (the PIN2 wording, the tries,
+    // a translation) may be wider or taller than the default size, and GTK would wrap them,
+    // or clip them.
     void FitLabels();
 
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }

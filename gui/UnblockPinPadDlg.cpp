@@ -3,6 +3,10 @@
 UnblockPinPadDlg::UnblockPinPadDlg(wxWindow* parent, wxWindowID id, const wxString& title,
                                    const wxPoint& pos, const wxSize& size, long style)
     : PinPadDlg(parent, id, title, pos, size, style,
-                _("Please type the PUK and the new PIN1 twice using the pinpad"),
+                _("On the card reader's keypad, type:\n"
+                  "1. the PUK\n"
+                  "2. the new PIN1\n"
+                  "3. the new PIN1 once more\n"
+                  "Press the reader's OK key after each."),
                 _("PUK Tries Left = %d"))
 {}

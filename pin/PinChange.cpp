@@ -88,15 +88,13 @@ private:
         wxLogMessage("Error \"%s\" while authenticating to the card", name);
     }
 
-    void ReportOutcome(CK_RV rv, PinEntryWay way) override
+    void ReportOutcome(CK_RV rv) override
     {
         if (rv == CKR_OK) {
-            // The holder has just seen the reader accept the new PIN; only the keyboard
-            // entry is confirmed on the screen.
-            if (way == PinEntryWay::Keyboard) {
-                ShowInformation(wxString::Format(_("%s has been changed successfully"), PinName()));
-                wxLogMessage("%s has been changed successfully", PinName());
-            }
+            // Confirmed from the keypad as from the keyboard: the pinpad dialog closing does
+            // not by itself tell the holder that the card took the new PIN.
+            ShowInformation(wxString::Format(_("%s has been changed successfully"), PinName()));
+            wxLogMessage("%s has been changed successfully", PinName());
             return;
         }
         const wxString name = GetReturnValueName(rv);
@@ -109,9 +107,9 @@ private:
 } // namespace
 
 bool RunPinChange(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
-                  CK_SLOT_ID pinSlot, bool isPin2)
+                  CK_SLOT_ID pinSlot, bool isPin2, KeypadUse keypadUse)
 {
-    PinChangeFlow flow(window, module, cardSlot, pinSlot, isPin2);
+    PinChangeFlow flow(window, module, cardSlot, pinSlot, isPin2, keypadUse);
     wxLogMessage("Change of %s requested", flow.PinName());
     return flow.Run();
 }

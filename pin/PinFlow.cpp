@@ -11,8 +11,9 @@
 #include "pin/PinTries.h"
 
 PinFlow::PinFlow(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
-                 CK_SLOT_ID pinSlot, bool isPin2)
-    : m_window(window), m_module(module), m_cardSlot(cardSlot), m_pinSlot(pinSlot), m_isPin2(isPin2)
+                 CK_SLOT_ID pinSlot, bool isPin2, KeypadUse keypadUse)
+    : m_window(window), m_module(module), m_cardSlot(cardSlot), m_pinSlot(pinSlot),
+      m_isPin2(isPin2), m_keypadUse(keypadUse)
 {}
 
 wxString PinFlow::PinName() const
@@ -55,7 +56,10 @@ PinFlow::TokenState PinFlow::ReadTokenState() const
     // A token that cannot tell its state still gets the keyboard dialog with the usual tries.
     if (m_module->C_GetTokenInfo(m_pinSlot, &info) != CKR_OK)
         return {kTriesWhenUnknown, false};
-    return {TriesLeft(info.flags), (info.flags & CKF_PROTECTED_AUTHENTICATION_PATH) != 0};
+    // The tries are the token's whichever way the holder types; the keypad is used only where
+    // the holder has not chosen the keyboard.
+    const bool keypadReported = (info.flags & CKF_PROTECTED_AUTHENTICATION_PATH) != 0;
+    return {TriesLeft(info.flags), keypadReported && m_keypadUse == KeypadUse::AsReported};
 }
 
 PinFlow::Next PinFlow::Attempt()
@@ -95,7 +99,7 @@ PinFlow::Next PinFlow::PinPadEntry(int triesLeft)
         ReportPinPadUnsupported();
         return Next::UseKeyboard;
     default:
-        ReportOutcome(rv, PinEntryWay::PinPad);
+        ReportOutcome(rv);
         return Next::Finish;
     }
 }
@@ -138,7 +142,7 @@ PinFlow::Next PinFlow::KeyboardEntry(int triesLeft)
         if (const std::optional<Next> next = AfterRefusedSecret(rv))
             return *next;
     }
-    ReportOutcome(rv, PinEntryWay::Keyboard);
+    ReportOutcome(rv);
     return Next::Finish;
 }
 

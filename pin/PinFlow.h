@@ -9,6 +9,7 @@
 #include <p11-kit/pkcs11.h>
 
 #include "pin/PinBytes.h"
+#include "pin/PinOperations.h"
 
 class wxDialog;
 
@@ -28,8 +29,9 @@ class PinFlow
 {
 public:
     // Acts on pinSlot, the token of the PIN's application on the card connected in cardSlot.
+    // The reader's keypad serves only where the token reports one and keypadUse allows it.
     PinFlow(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
-            CK_SLOT_ID pinSlot, bool isPin2);
+            CK_SLOT_ID pinSlot, bool isPin2, KeypadUse keypadUse);
     virtual ~PinFlow() = default;
 
     PinFlow(const PinFlow&) = delete;
@@ -101,7 +103,7 @@ protected:
     virtual void ReportPinPadUnsupported() = 0;
     virtual void ReportLoginFailure(CK_RV rv) = 0;
     // The result of the change or unblock, CKR_OK included.
-    virtual void ReportOutcome(CK_RV rv, PinEntryWay way) = 0;
+    virtual void ReportOutcome(CK_RV rv) = 0;
 
 private:
     enum class Next
@@ -134,4 +136,5 @@ private:
     CK_SLOT_ID m_cardSlot;
     CK_SLOT_ID m_pinSlot;
     bool m_isPin2;
+    KeypadUse m_keypadUse;
 };

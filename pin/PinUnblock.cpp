@@ -89,7 +89,7 @@ private:
                                    GetReturnValueName(rv)));
     }
 
-    void ReportOutcome(CK_RV rv, PinEntryWay) override
+    void ReportOutcome(CK_RV rv) override
     {
         if (rv == CKR_OK) {
             ShowInformation(wxString::Format(_("%s has been unblocked successfully"), PinName()));
@@ -103,8 +103,8 @@ private:
 } // namespace
 
 bool RunPinUnblock(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
-                   CK_SLOT_ID pinSlot, bool isPin2)
+                   CK_SLOT_ID pinSlot, bool isPin2, KeypadUse keypadUse)
 {
-    PinUnblockFlow flow(window, module, cardSlot, pinSlot, isPin2);
+    PinUnblockFlow flow(window, module, cardSlot, pinSlot, isPin2, keypadUse);
     return flow.Run();
 }
