@@ -166,7 +166,9 @@ std::vector<Expectation> PinPadChangeDone(CursorTimeline& timeline, CK_SLOT_ID)
 {
     EXPECT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_DIGITS, kPin1, "4321"), 0) << sim_last_error();
     EXPECT_EQ(sim_hold_keypad(kReader), 0) << sim_last_error();
-    return {OnReaderKeypad(Operation::Change, nullptr, timeline.Looking("pinpad dialog"))};
+    return {
+        OnReaderKeypad(Operation::Change, nullptr, timeline.Looking("pinpad dialog")),
+        Expect(ExpectInformation("PIN1 has been changed successfully", timeline.Looking("box")))};
 }
 
 // The reader cannot unblock: the warning, then the keyboard.
@@ -223,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    PinPadChangeDone,
                    {"C_GetTokenInfo: busy", "C_OpenSession: normal", "C_SetPIN on the worker",
-                    "pinpad dialog: normal", "C_CloseSession: normal", "C_GetTokenInfo: busy",
-                    "after: normal"}},
+                    "pinpad dialog: normal", "C_CloseSession: normal", "box: normal",
+                    "C_GetTokenInfo: busy", "after: normal"}},
         CursorCase{"PinPadUnblockFallingBackToTheKeyboard",
                    Operation::Unblock,
                    false,

@@ -79,8 +79,8 @@ SweepTable ChangeTable(const std::string& pin, bool pinPad, bool retry)
              {"C_CloseSession", 1, false, success}}};
     }
     if (pinPad && !retry) {
-        // A change on the keypad is neither shown nor logged as done.
-        const Outcome success = Meets({PinPad()}, {requested});
+        // Done on the keypad, the change is confirmed as from the keyboard.
+        const Outcome success = Meets({PinPad(), Information(changed)}, {requested, changed});
         return {success,
                 {{"C_GetTokenInfo", 1, false,
                   Meets({Keyboard(), Information(changed)}, {requested, changed})},
@@ -112,7 +112,8 @@ SweepTable ChangeTable(const std::string& pin, bool pinPad, bool retry)
              {"C_CloseSession", 2, false, success}}};
     }
     // On the keypad: a wrong PIN, Yes, then the right one.
-    const Outcome success = Meets({PinPad(), Question(question), PinPad()}, wrongThenYes);
+    const Outcome success = Meets({PinPad(), Question(question), PinPad(), Information(changed)},
+                                  wrongThenYes + Lines{changed});
     const Outcome keyboardInstead = Meets({Keyboard(), Information(changed)}, {requested, changed});
     return {success,
             {{"C_GetTokenInfo", 1, false, keyboardInstead},

@@ -237,23 +237,78 @@ TEST_F(PinChangeTest, AWrongLengthThatTheCardCountsIsAWrongPin)
 
 // ---- On a pinpad reader ------------------------------------------------------------------
 
-TEST_F(PinChangeTest, APinPadChangeEndsWithTheDialogAndNothingMoreShownOrLogged)
+// The holder has typed on the reader; the dialog closing alone would not say that the card
+// took the new PIN. The box comes before its log line, as from the keyboard, and the log
+// speaks English whatever the display language.
+struct PinPadDoneCase
 {
-    Connect(true);
-    QueueKeypad(Operation::Change, kPin2, "654321");
-    HoldKeypad();
-    std::string tries;
+    const char* name;
+    const char* settings;
+    bool isPin2;
+    const char* currentPin;
+    const char* newPin;
+    const char* box;
+    const char* caption;
+    const char* logged;
+};
 
-    WithDialogs([&] { Start(Operation::Change, true); },
-                {OnReaderKeypad(Operation::Change, &tries)});
-
-    EXPECT_EQ(tries, "PIN2 Tries Left = 3");
-    EXPECT_EQ(NewLogMessages(), Lines{"Change of PIN2 requested"});
-    EXPECT_EQ(Calls(), AfterReaderCheck({"C_GetTokenInfo", "C_OpenSession", "C_SetPIN",
-                                         "C_CloseSession", "C_GetTokenInfo"}));
-    EXPECT_EQ(Journal().at(4).null_pins, 1);
-    EXPECT_EQ(CardAnswerToLogin(Pin2Slot(), CKU_USER, "654321"), static_cast<CK_RV>(CKR_OK));
+void PrintTo(const PinPadDoneCase& c, std::ostream* out)
+{
+    *out << c.name;
 }
+
+class PinPadChangeDoneTest : public PinChangeTest,
+                             public ::testing::WithParamInterface<PinPadDoneCase>
+{
+};
+
+TEST_P(PinPadChangeDoneTest, IsConfirmedInABoxAndTheLogOnceTheReaderIsDone)
+{
+    const PinPadDoneCase& c = GetParam();
+    WriteSettingsFile(c.settings);
+    Connect(true);
+    QueueKeypad(Operation::Change, c.currentPin, c.newPin);
+    HoldKeypad();
+    const std::string pin = c.isPin2 ? "PIN2" : "PIN1";
+    Lines logAtTheBox;
+    Lines openAtTheBox{"not shown"};
+
+    WithDialogs([&] { Start(Operation::Change, c.isPin2); },
+                {OnReaderKeypad(Operation::Change),
+                 Expect(ExpectMessageBox(c.box, c.caption, wxICON_INFORMATION, wxID_OK, [&] {
+                     logAtTheBox = NewLogMessages();
+                     openAtTheBox = SessionsOpen();
+                 }))});
+
+    EXPECT_EQ(logAtTheBox, Lines{"Change of " + pin + " requested"}) << "logged before the box";
+    EXPECT_EQ(openAtTheBox, Lines{}) << "the keypad's session was still open at the box";
+    EXPECT_EQ(NewLogMessages(), (Lines{"Change of " + pin + " requested", c.logged}));
+    const Lines calls = {"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession",
+                         "C_GetTokenInfo"};
+    ASSERT_EQ(Calls(), c.isPin2 ? AfterReaderCheck(calls) : calls);
+    EXPECT_EQ(Journal().at(c.isPin2 ? 4 : 2).null_pins, 1)
+        << "the PINs were not left to the keypad";
+    EXPECT_EQ(CardAnswerToLogin(PinSlot(c.isPin2), CKU_USER, c.newPin), static_cast<CK_RV>(CKR_OK));
+}
+
+const char kEnglish[] = "[Languages]\nSelected=60\n";
+const char kLatvian[] = "[Languages]\nSelected=127\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    PinPad, PinPadChangeDoneTest,
+    ::testing::Values(PinPadDoneCase{"Pin1", kEnglish, false, kPin1, "4321",
+                                     "PIN1 has been changed successfully", "Information",
+                                     "PIN1 has been changed successfully"},
+                      PinPadDoneCase{"Pin2", kEnglish, true, kPin2, "654321",
+                                     "PIN2 has been changed successfully", "Information",
+                                     "PIN2 has been changed successfully"},
+                      PinPadDoneCase{"Pin1InLatvian", kLatvian, false, kPin1, "4321",
+                                     "PIN1 ir veiksmīgi nomainīts", "Informācija",
+                                     "PIN1 has been changed successfully"},
+                      PinPadDoneCase{"Pin2InLatvian", kLatvian, true, kPin2, "654321",
+                                     "PIN2 ir veiksmīgi nomainīts", "Informācija",
+                                     "PIN2 has been changed successfully"}),
+    NameOfCase());
 
 TEST_F(PinChangeTest, AWrongPinOnTheKeypadThenYesOpensANewPinPadDialogWithTheNewCount)
 {
@@ -273,13 +328,15 @@ TEST_F(PinChangeTest, AWrongPinOnTheKeypadThenYesOpensANewPinPadDialogWithTheNew
                          openAtTheQuestion = SessionsOpen();
                          sim_hold_keypad(kReader);
                      }),
-                 OnReaderKeypad(Operation::Change, &secondTries)});
+                 OnReaderKeypad(Operation::Change, &secondTries),
+                 Expect(ExpectInformation("PIN1 has been changed successfully"))});
 
     EXPECT_EQ(openAtTheQuestion, Lines{}) << "the keypad's session was still open at the question";
     EXPECT_EQ(firstTries, "PIN1 Tries Left = 3");
     EXPECT_EQ(secondTries, "PIN1 Tries Left = 2");
-    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested",
-                                       "The current PIN1 entered is incorrect.", "Retrying..."}));
+    EXPECT_EQ(NewLogMessages(),
+              (Lines{"Change of PIN1 requested", "The current PIN1 entered is incorrect.",
+                     "Retrying...", "PIN1 has been changed successfully"}));
     EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession",
                               "C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession",
                               "C_GetTokenInfo"}));

@@ -191,12 +191,18 @@ protected:
     void SetUp() override
     {
         KelvaneAppTest::SetUp();
+        const std::string settings = StartSettings();
+        if (!settings.empty())
+            WriteSettingsFile(settings);
         LoadSimState(ReaderStateText(kReaderName, HolderCardText(), true));
         ASSERT_TRUE(StartKelvane());
         ASSERT_TRUE(Window().InitializePkcs11Module());
         m_module = MainWindowTestAccess(Window()).Module();
         ASSERT_NE(m_module, nullptr);
     }
+
+    // What the settings file holds when Kelvane starts; nothing by default.
+    virtual std::string StartSettings() const { return {}; }
 
     CK_SLOT_ID PinSlot(bool isPin2) const
     {
@@ -251,6 +257,7 @@ protected:
 struct WordingCase
 {
     const char* name;
+    const char* settings;
     Operation operation;
     bool isPin2;
     int triesLeft;
@@ -258,6 +265,7 @@ struct WordingCase
     const char* title;
     const char* prompt;
     const char* tries;
+    const char* pictureName;
 };
 
 void PrintTo(const WordingCase& c, std::ostream* out)
@@ -267,6 +275,8 @@ void PrintTo(const WordingCase& c, std::ostream* out)
 
 class PinPadWordingTest : public PinPadTest, public ::testing::WithParamInterface<WordingCase>
 {
+protected:
+    std::string StartSettings() const override { return GetParam().settings; }
 };
 
 TEST_P(PinPadWordingTest, ShowsItsTitlePromptPictureAndTriesWhileTheReaderPrompts)
@@ -289,27 +299,62 @@ TEST_P(PinPadWordingTest, ShowsItsTitlePromptPictureAndTriesWhileTheReaderPrompt
     EXPECT_TRUE(view.labelsOnOneLine) << "a label is wrapped or clipped";
     EXPECT_TRUE(view.pictureShown);
     EXPECT_EQ(view.pictureSize, wxSize(32, 32));
-    EXPECT_EQ(view.pictureName, "A card reader with its own keypad");
+    EXPECT_EQ(view.pictureName, c.pictureName);
     EXPECT_FALSE(view.closeBox);
     EXPECT_FALSE(view.systemMenu);
     EXPECT_EQ(result, static_cast<CK_RV>(CKR_OK));
 }
 
+const char kEnglish[] = "[Languages]\nSelected=60\n";
+const char kLatvian[] = "[Languages]\nSelected=127\n";
+const char kPicture[] = "A card reader with its own keypad";
+const char kPictureLv[] = "Karšu lasītājs ar savu tastatūru";
+
+// The order of each list is the reader's: a change asks for the current PIN, then the new one
+// twice; an unblock for the PUK, then the new PIN twice.
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, PinPadWordingTest,
     ::testing::Values(
-        WordingCase{"ChangePin1", Operation::Change, false, 3, Typed(kPin1, "4321"), "Change PIN1",
-                    "Please type the current PIN1 and the new PIN1 twice using the pinpad",
-                    "PIN1 Tries Left = 3"},
-        WordingCase{"ChangePin2", Operation::Change, true, 1, Typed(kPin2, "654321"), "Change PIN2",
-                    "Please type the current PIN2 and the new PIN2 twice using the pinpad",
-                    "PIN2 Tries Left = 1"},
-        WordingCase{"UnblockPin1", Operation::Unblock, false, 3, Typed(kPuk, "4321"),
-                    "Unblock PIN1", "Please type the PUK and the new PIN1 twice using the pinpad",
-                    "PUK Tries Left = 3"},
-        WordingCase{"UnblockPin2", Operation::Unblock, true, 2, Typed(kPuk, "654321"),
-                    "Unblock PIN2", "Please type the PUK and the new PIN2 twice using the pinpad",
-                    "PUK Tries Left = 2"}),
+        WordingCase{"ChangePin1", kEnglish, Operation::Change, false, 3, Typed(kPin1, "4321"),
+                    "Change PIN1",
+                    "On the card reader's keypad, type:\n1. your current PIN1\n2. the new "
+                    "PIN1\n3. the new PIN1 once more\nPress the reader's OK key after each.",
+                    "PIN1 Tries Left = 3", kPicture},
+        WordingCase{"ChangePin2", kEnglish, Operation::Change, true, 1, Typed(kPin2, "654321"),
+                    "Change PIN2",
+                    "On the card reader's keypad, type:\n1. your current PIN2\n2. the new "
+                    "PIN2\n3. the new PIN2 once more\nPress the reader's OK key after each.",
+                    "PIN2 Tries Left = 1", kPicture},
+        WordingCase{"UnblockPin1", kEnglish, Operation::Unblock, false, 3, Typed(kPuk, "4321"),
+                    "Unblock PIN1",
+                    "On the card reader's keypad, type:\n1. the PUK\n2. the new PIN1\n3. the "
+                    "new PIN1 once more\nPress the reader's OK key after each.",
+                    "PUK Tries Left = 3", kPicture},
+        WordingCase{"UnblockPin2", kEnglish, Operation::Unblock, true, 2, Typed(kPuk, "654321"),
+                    "Unblock PIN2",
+                    "On the card reader's keypad, type:\n1. the PUK\n2. the new PIN2\n3. the "
+                    "new PIN2 once more\nPress the reader's OK key after each.",
+                    "PUK Tries Left = 2", kPicture},
+        WordingCase{"ChangePin1InLatvian", kLatvian, Operation::Change, false, 3,
+                    Typed(kPin1, "4321"), "Mainīt PIN1",
+                    "Karšu lasītāja tastatūrā ievadiet:\n1. savu pašreizējo PIN1\n2. jauno "
+                    "PIN1\n3. jauno PIN1 vēlreiz\nPēc katra koda nospiediet lasītāja taustiņu OK.",
+                    "Atlikušie PIN1 mēģinājumi: 3", kPictureLv},
+        WordingCase{"ChangePin2InLatvian", kLatvian, Operation::Change, true, 1,
+                    Typed(kPin2, "654321"), "Mainīt PIN2",
+                    "Karšu lasītāja tastatūrā ievadiet:\n1. savu pašreizējo PIN2\n2. jauno "
+                    "PIN2\n3. jauno PIN2 vēlreiz\nPēc katra koda nospiediet lasītāja taustiņu OK.",
+                    "Atlikušie PIN2 mēģinājumi: 1", kPictureLv},
+        WordingCase{"UnblockPin1InLatvian", kLatvian, Operation::Unblock, false, 3,
+                    Typed(kPuk, "4321"), "Atbloķēt PIN1",
+                    "Karšu lasītāja tastatūrā ievadiet:\n1. PUK\n2. jauno PIN1\n3. jauno PIN1 "
+                    "vēlreiz\nPēc katra koda nospiediet lasītāja taustiņu OK.",
+                    "Atlikušie PUK mēģinājumi: 3", kPictureLv},
+        WordingCase{"UnblockPin2InLatvian", kLatvian, Operation::Unblock, true, 2,
+                    Typed(kPuk, "654321"), "Atbloķēt PIN2",
+                    "Karšu lasītāja tastatūrā ievadiet:\n1. PUK\n2. jauno PIN2\n3. jauno PIN2 "
+                    "vēlreiz\nPēc katra koda nospiediet lasītāja taustiņu OK.",
+                    "Atlikušie PUK mēģinājumi: 2", kPictureLv}),
     NameOfCase());
 
 struct CloseCase
