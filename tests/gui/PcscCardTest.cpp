@@ -5,19 +5,10 @@
 // new PIN is set. What each test does is also checked on the card itself.
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <memory>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -29,14 +20,12 @@
 #include "FileBytes.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
+#include "PcscBench.h"
 #include "PinFlowFixture.h"
 #include "RealModalLoop.h"
-#include "ScopedEnvironment.h"
-#include "TemporaryFolder.h"
 #include "gui/KelvaneFrame.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/MyReaderSelectionDlg.h"
-#include "tests/SkipUnlessCi.h"
 
 namespace {
 
@@ -62,78 +51,13 @@ std::string ReaderName(int reader)
     return kReaderPrefix + std::to_string(reader);
 }
 
-// Runs the bench's command line; its standard output, or nullopt when it failed (what it
-// said goes to the test's output).
-std::optional<std::string> Bench(const std::string& folder, const std::string& arguments)
-{
-    const std::string command = "KELVANE_PCSC_DIR='" + folder + "' bash '" +
-                                KELVANE_PCSC_STACK_SCRIPT + "' " + arguments + " 2>&1";
-    FILE* bench = popen(command.c_str(), "r");
-    if (!bench)
-        return std::nullopt;
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, bench))
-        output += buffer;
-    const int status = pclose(bench);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        ADD_FAILURE() << "stack.sh " << arguments << " failed:\n" << output;
-        return std::nullopt;
-    }
-    return output;
-}
-
-std::map<std::string, std::string> KeyValues(const std::string& text)
-{
-    std::map<std::string, std::string> values;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return values;
-}
-
-class PcscCardTest : public KelvaneAppTest
+class PcscCardTest : public PcscBenchTest
 {
 protected:
-    void SetUp() override
-    {
-        KelvaneAppTest::SetUp();
-        if (::access(KELVANE_OPENSC_MODULE, R_OK) != 0 || ::access("/usr/sbin/pcscd", X_OK) != 0)
-            KELVANE_SKIP_UNLESS_CI("OpenSC's module or pcscd is not installed");
-        // Not in the home folder: the base fixture's tear-down removes that, and the bench's
-        // processes are found through their folder when the bench is taken down after it.
-        m_bench = MakeTemporaryFolder("kelvane-pcsc");
-        ASSERT_FALSE(m_bench.empty()) << "no folder for the bench";
-        // Taken down even when it comes up only halfway.
-        m_benchUp = true;
-        const std::optional<std::string> environment = Bench(m_bench, "up '" + m_bench + "'");
-        ASSERT_TRUE(environment) << "the bench did not come up";
-        for (const auto& [name, value] : KeyValues(*environment))
-            m_environment.push_back(
-                std::make_unique<ScopedEnvironment>(name.c_str(), value.c_str()));
-        UseModuleFile(KELVANE_OPENSC_MODULE);
-    }
-
-    void TearDown() override
-    {
-        KelvaneAppTest::TearDown();
-        if (m_benchUp)
-            Bench(m_bench, "down");
-        m_environment.clear();
-        if (!m_bench.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_bench, ignored);
-        }
-    }
-
     // The card put in the reader and Kelvane started; the log marked.
     void StartWithCardIn(int reader)
     {
-        ASSERT_TRUE(Bench(m_bench, "insert " + std::to_string(reader)));
+        ASSERT_TRUE(RunBench("insert " + std::to_string(reader)));
         ASSERT_TRUE(StartKelvane());
         MarkLog();
     }
@@ -146,23 +70,9 @@ protected:
         MarkLog();
     }
 
-    // What the card itself says of its PINs (pin1_value, pin1_tries, puk_tries, ...).
-    std::map<std::string, std::string> CardState()
-    {
-        const std::optional<std::string> state = Bench(m_bench, "state");
-        return state ? KeyValues(*state) : std::map<std::string, std::string>{};
-    }
-
-    std::string BenchFile(const std::string& name) const { return m_bench + "/" + name; }
-
-    void TakeCardOut() { ASSERT_TRUE(Bench(m_bench, "remove")); }
+    void TakeCardOut() { ASSERT_TRUE(RunBench("remove")); }
 
     MainWindowTestAccess m_window;
-
-private:
-    std::string m_bench;
-    bool m_benchUp = false;
-    std::vector<std::unique_ptr<ScopedEnvironment>> m_environment;
 };
 
 // ---- Reading the card in either reader ---------------------------------------------------
