@@ -17,6 +17,7 @@ packages=(
   softhsm2
   libbenchmark-dev time libx11-dev
   pcscd vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome opensc opensc-pkcs11
+  libpcsclite-dev
 )
 
 missing=()

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The PC/SC test bench: Debian's pcscd with two vpcd readers, this project's test eID card
-# (card/run_card.py) in one of them, and OpenSC's PKCS#11 module configured to reach them,
-# all private to one bench folder. Shell tests source this file and call the pcsc_* functions;
-# C++ tests run it through std::system:
+# The PC/SC test bench: Debian's pcscd with two vpcd readers and a keypad reader of the
+# bench's own (keypad/), this project's test eID card (card/run_card.py) in one of them, and
+# OpenSC's PKCS#11 module configured to reach them, all private to one bench folder. Shell
+# tests source this file and call the pcsc_* functions; C++ tests run it through std::system:
 #
 #   stack.sh up DIR           make DIR and start pcscd; prints the client's KEY=value lines
-#   stack.sh insert READER    put the card in reader 0 or 1 and wait until PC/SC sees it
+#   stack.sh insert READER    put the card in reader 0 or 1, or 2 (the keypad reader), and
+#                             wait until PC/SC sees it
 #   stack.sh remove           take the card out and wait until the reader is empty
 #   stack.sh state            print the card's PINs, counters and command count
 #   stack.sh reset            give the card back its personalised PINs and counters
@@ -13,6 +14,13 @@
 #   stack.sh held             wait until the card keeps a command back; print that command
 #   stack.sh release          let a silent card answer again
 #   stack.sh down             stop every process of the bench; harmless when nothing runs
+#   stack.sh keypad wait      wait until the keypad reader asks for PINs; print what it asks
+#   stack.sh keypad type PIN [PIN...]
+#                             type each PIN the reader asks for, each ended with OK
+#   stack.sh keypad cancel    press Cancel on the keypad
+#   stack.sh keypad timeout   type nothing: the reader answers as when its time runs out
+#   stack.sh keypad idle      wait until the keypad reader no longer waits for the holder
+#   stack.sh keypad journal   print the keypad reader's journal
 #
 # Every verb but `up` finds the bench in KELVANE_PCSC_DIR, or in a folder given as its last
 # argument. The folder's path must not contain spaces: DIR/env is read as plain KEY=value.
@@ -30,6 +38,7 @@ source "$pcsc_here/../../scripts/wait.sh"
 # interpreter of a version manager on PATH would not see.
 PCSC_PYTHON=${KELVANE_PCSC_PYTHON:-/usr/bin/python3}
 PCSC_READER_NAME="Kelvane Bench Reader"
+PCSC_KEYPAD_NAME="Kelvane Bench Keypad"
 
 # Runs the card's Python without leaving compiled files in the source tree.
 pcsc_python() {
@@ -116,24 +125,34 @@ pcsc_with_env() { # dir command...
     env PCSCLITE_CSOCK_NAME="$dir/run/pcscd.comm" OPENSC_CONF="$dir/opensc.conf" "$@"
 }
 
-# OpenSC's reader list: prints "Yes" or "No" for the reader (0 or 1), nothing while pcscd
-# does not answer.
-pcsc_card_present() { # dir reader
-    pcsc_with_env "$1" opensc-tool --list-readers 2>/dev/null |
-        awk -v name="$PCSC_READER_NAME 00 0$2" 'index($0, name) { print $2 }'
+# The reader's name as PC/SC shows it: vpcd's two slots are two readers of one device; the
+# keypad reader, a device of another name, is numbered on its own.
+pcsc_reader_name() { # reader
+    case "$1" in
+        2) echo "$PCSC_KEYPAD_NAME 00 00" ;;
+        *) echo "$PCSC_READER_NAME 00 0$1" ;;
+    esac
 }
 
-pcsc_free_port_pair() {
+# OpenSC's reader list: prints "Yes" or "No" for the reader (0, 1 or 2), nothing while
+# pcscd does not answer.
+pcsc_card_present() { # dir reader
+    pcsc_with_env "$1" opensc-tool --list-readers 2>/dev/null |
+        awk -v name="$(pcsc_reader_name "$2")" 'index($0, name) { print $2 }'
+}
+
+pcsc_free_ports() {
     pcsc_python - <<'PY'
 import random
 import socket
 
-# vpcd listens on the first port for reader 0 and on the next one for reader 1.
+# vpcd listens on the first port for reader 0 and on the next one for reader 1; the keypad
+# reader on the third.
 for _ in range(500):
     base = random.randrange(20000, 60000)
     sockets = []
     try:
-        for port in (base, base + 1):
+        for port in (base, base + 1, base + 2):
             s = socket.socket()
             sockets.append(s)
             s.bind(("0.0.0.0", port))
@@ -145,7 +164,7 @@ for _ in range(500):
     print(base)
     break
 else:
-    raise SystemExit("no two free ports in a row")
+    raise SystemExit("no three free ports in a row")
 PY
 }
 
@@ -166,6 +185,13 @@ FRIENDLYNAME "$PCSC_READER_NAME"
 DEVICENAME   /dev/null:$port
 LIBPATH      /run/kelvane-pcsc/libifdvpcd.so
 CHANNELID    $port
+EOF
+    # The keypad reader's card connects to the third port; its gate, input and journal are
+    # in DIR/keypad (see keypad/holder.h).
+    cat >"$reader_dir/keypad" <<EOF
+FRIENDLYNAME "$PCSC_KEYPAD_NAME"
+DEVICENAME   127.0.0.1:$((port + 2)):$dir/keypad
+LIBPATH      /run/kelvane-pcsc/libifdkeypad.so
 EOF
     local debug=${KELVANE_PCSC_OPENSC_DEBUG:-0} debug_file=""
     [ "$debug" = 0 ] || debug_file="debug_file = $dir/opensc.log;"
@@ -188,10 +214,30 @@ app default {
 EOF
 }
 
+# The keypad reader's driver, built into the bench folder with the system's compiler when
+# it is missing or older than its sources, so the bench runs by hand without the project's
+# build. The project's build compiles the same sources with the same warnings.
+pcsc_keypad_driver() { # dir
+    local dir=$1 driver="$1/keypad/libifdkeypad.so" source stale=0 cflags
+    [ -e "$driver" ] || stale=1
+    for source in "$pcsc_here"/keypad/*.c "$pcsc_here"/keypad/*.h; do
+        [ "$source" -nt "$driver" ] && stale=1
+    done
+    if [ $stale = 1 ]; then
+        mkdir -p "$dir/keypad"
+        cflags=$(pkg-config --cflags libpcsclite 2>/dev/null || echo -I/usr/include/PCSC)
+        # shellcheck disable=SC2086  # one flag per word
+        cc -std=c11 -O2 -Wall -Wextra -Werror -fPIC -shared $cflags -o "$driver.new" \
+            "$pcsc_here"/keypad/*.c || { echo "stack.sh: the keypad driver does not build" >&2; return 1; }
+        mv "$driver.new" "$driver"
+    fi
+    echo "$driver"
+}
+
 # Starts pcscd in its own mount namespace: a tmpfs over /run holds the namespace's
-# /run/pcscd (bound to DIR/run) and a copy of vpcd's driver, and an empty tmpfs over the
-# system's driver folder keeps pcscd from taking USB readers of the machine.
-pcsc_start_pcscd() { # dir
+# /run/pcscd (bound to DIR/run) and copies of the readers' drivers, and an empty tmpfs over
+# the system's driver folder keeps pcscd from taking USB readers of the machine.
+pcsc_start_pcscd() { # dir keypad_driver
     local dir=$1 driver namespace=(unshare --mount --propagation private)
     driver=$(readlink -f /usr/lib/pcsc/drivers/serial/libifdvpcd.so)
     [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount --propagation private)
@@ -202,10 +248,11 @@ pcsc_start_pcscd() { # dir
         mount -t tmpfs -o mode=0755 kelvane-pcsc /run
         mkdir -p /run/pcscd /run/kelvane-pcsc
         cp "$1" /run/kelvane-pcsc/libifdvpcd.so
+        cp "$3" /run/kelvane-pcsc/libifdkeypad.so
         mount -t tmpfs -o mode=0755,ro kelvane-pcsc-drivers /usr/lib/pcsc/drivers
         mount --bind "$2/run" /run/pcscd
         exec pcscd --foreground --config "$2/reader.conf.d"
-    ' sh "$driver" "$dir" </dev/null >"$dir/pcscd.log" 2>&1 &
+    ' sh "$driver" "$dir" "$2" </dev/null >"$dir/pcscd.log" 2>&1 &
     echo $! >"$dir/pcscd.pid"
 }
 
@@ -222,7 +269,7 @@ EOF
 
 pcsc_up() ( # dir
     set -euo pipefail
-    local dir port _
+    local dir port keypad_driver _
     dir=$(pcsc_dir "${1:-}" make)
     case "$dir" in *[[:space:]=]*)
         echo "stack.sh: the bench folder's path has a space or '=': $dir" >&2
@@ -237,16 +284,21 @@ pcsc_up() ( # dir
     # A pcscd that was killed leaves its socket and pid file, which would keep the next one
     # from starting.
     rm -f "$dir/run/pcscd.comm" "$dir/run/pcscd.pid"
-    mkdir -p "$dir/card"
+    mkdir -p "$dir/card" "$dir/keypad"
+    keypad_driver=$(pcsc_keypad_driver "$dir")
+    # A new bench starts a new journal; a gate or keys left by a pcscd that was killed
+    # belong to no wait.
+    : >"$dir/keypad/journal.log"
+    rm -f "$dir/keypad/waiting" "$dir/keypad/input" "$dir/keypad/taken"
     bash "$pcsc_here/make_certs.sh" "$dir"
     [ -e "$dir/card/state" ] || pcsc_python "$pcsc_here/card/card_state.py" reset "$dir/card/state"
     # Two benches (or a system's vpcd) must not share ports; a port taken between the check
     # and pcscd's start makes another attempt.
     for _ in 1 2 3; do
-        port=$(pcsc_free_port_pair)
+        port=$(pcsc_free_ports)
         echo "$port" >"$dir/port"
         pcsc_write_config "$dir" "$port"
-        pcsc_start_pcscd "$dir"
+        pcsc_start_pcscd "$dir" "$keypad_driver"
         if pcsc_wait_ready "$dir" "$port"; then
             pcsc_env_lines "$dir" | tee "$dir/env"
             return 0
@@ -259,15 +311,16 @@ pcsc_up() ( # dir
     return 1
 )
 
-# Waits until pcscd answers with both readers and vpcd listens on both ports; gives up at
-# once when pcscd ends (its port taken, say).
+# Waits until pcscd answers with all three readers and each listens on its port; gives up
+# at once when pcscd ends (its port taken, say).
 pcsc_wait_ready() { # dir port
     local pid _
     pid=$(cat "$1/pcscd.pid")
     for _ in $(seq 200); do
         pcsc_is_running "$pid" || return 1
         if [ -S "$1/run/pcscd.comm" ] && pcsc_port_listening "$2" &&
-            pcsc_port_listening $(($2 + 1)) && [ "$(pcsc_card_present "$1" 1)" != "" ]; then
+            pcsc_port_listening $(($2 + 1)) && pcsc_port_listening $(($2 + 2)) &&
+            [ "$(pcsc_card_present "$1" 1)" != "" ] && [ "$(pcsc_card_present "$1" 2)" != "" ]; then
             return 0
         fi
         sleep 0.1
@@ -278,8 +331,8 @@ pcsc_wait_ready() { # dir port
 pcsc_insert() ( # reader [dir]
     set -euo pipefail
     local reader=${1:-} dir port pid _
-    case "$reader" in 0 | 1) ;; *)
-        echo "stack.sh: insert takes reader 0 or 1" >&2
+    case "$reader" in 0 | 1 | 2) ;; *)
+        echo "stack.sh: insert takes reader 0, 1 or 2" >&2
         return 1 ;;
     esac
     dir=$(pcsc_dir "${2:-}")
@@ -393,7 +446,126 @@ pcsc_down() ( # [dir]
     # shellcheck disable=SC2046  # one id per word
     pcsc_stop_pids $(pcsc_bench_pids "$dir")
     rm -f "$dir/card/pid" "$dir/card/reader" "$dir/pcscd.pid"
+    # The keypad reader lives in pcscd; a gate it left while waiting belongs to no wait now.
+    rm -f "$dir/keypad/waiting" "$dir/keypad/input" "$dir/keypad/taken"
 )
+
+# The holder at the keypad reader (keypad/holder.h has the files). The reader asks through
+# DIR/keypad/waiting; each action waits for that gate, as a holder types only when the
+# reader asks, writes DIR/keypad/input whole and returns once the reader has taken it, so
+# that a `keypad wait` after it sees the next request and not this one.
+pcsc_keypad() { # action [argument...] [dir]
+    local action=${1:-}
+    shift || true
+    case "$action" in
+        wait | type | cancel | timeout | idle | journal) "pcsc_keypad_$action" "$@" ;;
+        *)
+            echo "stack.sh: keypad takes wait, type PIN..., cancel, timeout, idle or journal" >&2
+            return 2
+            ;;
+    esac
+}
+
+# The bench folder for the keypad actions: the last argument when it is a folder rather
+# than a PIN.
+pcsc_keypad_dir() { # [argument...]
+    local last=""
+    [ $# -eq 0 ] || last=${!#}
+    if [ -n "$last" ] && ! [[ $last =~ ^[0-9]+$ ]]; then
+        pcsc_dir "$last"
+    else
+        pcsc_dir ""
+    fi
+}
+
+pcsc_keypad_asks() { # dir
+    test -s "$1/keypad/waiting"
+}
+
+pcsc_keypad_wait() ( # [dir]
+    set -euo pipefail
+    local dir
+    dir=$(pcsc_keypad_dir "$@")
+    wait_until pcsc_keypad_asks "$dir" ||
+        { echo "stack.sh: the keypad reader did not ask for a PIN" >&2; return 1; }
+    cat "$dir/keypad/waiting"
+)
+
+pcsc_keypad_idle() ( # [dir]
+    set -euo pipefail
+    local dir
+    dir=$(pcsc_keypad_dir "$@")
+    wait_until test ! -e "$dir/keypad/waiting" ||
+        { echo "stack.sh: the keypad reader still waits: $(cat "$dir/keypad/waiting")" >&2; return 1; }
+)
+
+pcsc_keypad_journal() ( # [dir]
+    set -euo pipefail
+    local dir
+    dir=$(pcsc_keypad_dir "$@")
+    cat "$dir/keypad/journal.log"
+)
+
+pcsc_keypad_type() ( # pin... [dir]
+    set -euo pipefail
+    local dir pins=() argument asks
+    dir=$(pcsc_keypad_dir "$@")
+    for argument in "$@"; do
+        [[ $argument =~ ^[0-9]+$ ]] && pins+=("$argument")
+    done
+    [ ${#pins[@]} -gt 0 ] || { echo "stack.sh: keypad type takes the PINs to type" >&2; return 1; }
+    pcsc_keypad_wait "$dir" >/dev/null
+    # The gate names what the reader asks for after its first word: one entry each.
+    read -r -a asks <"$dir/keypad/waiting"
+    if [ ${#pins[@]} -ne $((${#asks[@]} - 1)) ]; then
+        echo "stack.sh: the keypad reader asks for ${asks[*]:1}, not ${#pins[@]} PIN(s)" >&2
+        return 1
+    fi
+    pcsc_keypad_press "$dir" "type ${pins[*]}"
+)
+
+pcsc_keypad_cancel() ( # [dir]
+    set -euo pipefail
+    local dir
+    dir=$(pcsc_keypad_dir "$@")
+    pcsc_keypad_wait "$dir" >/dev/null
+    pcsc_keypad_press "$dir" cancel
+)
+
+pcsc_keypad_timeout() ( # [dir]
+    set -euo pipefail
+    local dir
+    dir=$(pcsc_keypad_dir "$@")
+    pcsc_keypad_wait "$dir" >/dev/null
+    pcsc_keypad_press "$dir" timeout
+)
+
+# Hands the reader the holder's action and waits until it takes it. The reader takes the
+# input away: as an empty `taken` when it counted, deleted when its wait had ended.
+pcsc_keypad_press() { # dir action
+    local keypad="$1/keypad" gone=0 _
+    rm -f "$keypad/taken"
+    echo "$2" >"$keypad/input.new"
+    mv "$keypad/input.new" "$keypad/input"
+    for _ in $(seq 200); do
+        [ -e "$keypad/input" ] || break
+        # A wait that ended just before the input came never takes it; the gate goes just
+        # before the input is taken, so only a gate gone for a while tells.
+        if [ -e "$keypad/waiting" ]; then gone=0; else gone=$((gone + 1)); fi
+        [ $gone -lt 10 ] || break
+        sleep 0.05
+    done
+    if [ -e "$keypad/input" ]; then
+        rm -f "$keypad/input"
+        echo "stack.sh: the keypad reader did not take the keys" >&2
+        return 1
+    fi
+    if [ ! -e "$keypad/taken" ]; then
+        echo "stack.sh: the keypad reader stopped waiting before it took the keys" >&2
+        return 1
+    fi
+    rm -f "$keypad/taken"
+}
 
 # Exports the environment of the bench's clients into the calling shell.
 pcsc_export() { # [dir]
@@ -410,7 +582,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     verb=${1:-}
     shift || true
     case "$verb" in
-        up | insert | remove | state | reset | down | hold | held | release) "pcsc_$verb" "$@" ;;
+        up | insert | remove | state | reset | down | hold | held | release | keypad) "pcsc_$verb" "$@" ;;
         *)
             sed -n '2,/^$/s/^# \{0,1\}//p' "$0" >&2
             exit 2
