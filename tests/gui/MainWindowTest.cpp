@@ -123,11 +123,13 @@ TEST_F(MainWindowTest, MenusCarryTheirIdentifiersAndHelpTexts)
     }
 
     wxMenu* settings = bar->GetMenu(0);
-    ASSERT_EQ(settings->GetMenuItemCount(), 4u);
+    ASSERT_EQ(settings->GetMenuItemCount(), 5u);
     EXPECT_EQ(settings->FindItemByPosition(1)->GetItemLabelText(), "Language");
     EXPECT_NE(settings->FindItemByPosition(1)->GetSubMenu(), nullptr);
-    EXPECT_TRUE(settings->FindItemByPosition(2)->IsSeparator());
-    EXPECT_EQ(settings->FindItemByPosition(3)->GetId(), wxID_EXIT);
+    // A check item, without an icon (TypePinsOnComputerTest).
+    EXPECT_EQ(settings->FindItemByPosition(2)->GetId(), ID_MENU_TYPE_PINS_ON_COMPUTER);
+    EXPECT_TRUE(settings->FindItemByPosition(3)->IsSeparator());
+    EXPECT_EQ(settings->FindItemByPosition(4)->GetId(), wxID_EXIT);
 }
 
 TEST_F(MainWindowTest, ResetToNotConnectedClearsAFilledWindow)

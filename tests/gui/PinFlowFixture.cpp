@@ -1,5 +1,7 @@
 #include "PinFlowFixture.h"
 
+#include <algorithm>
+
 #include <wx/stattext.h>
 
 #include "DialogInput.h"
@@ -12,6 +14,7 @@
 #include "gui/MyKelvaneFrame.h"
 #include "gui/MyUnblockPinDlg.h"
 #include "gui/MyUnblockPinPadDlg.h"
+#include "pin/PinBytes.h"
 
 namespace pin_flow {
 
@@ -73,7 +76,45 @@ RunModal<Dialog> KeypadEntry(std::string* tries, const std::function<void()>& wh
         .OnWatchdog([] { sim_release_keypad(kReader); });
 }
 
+std::vector<SecretWipes::Wipe>& RecordedWipes()
+{
+    static std::vector<SecretWipes::Wipe> wipes;
+    return wipes;
+}
+
+void RecordWipe(const CK_UTF8CHAR* bytes, std::size_t length)
+{
+    RecordedWipes().push_back(
+        {bytes, length, std::all_of(bytes, bytes + length, [](CK_UTF8CHAR b) { return b == 0; }),
+         sim_journal_size()});
+}
+
 } // namespace
+
+SecretWipes::SecretWipes()
+{
+    RecordedWipes().clear();
+    PinBytes::ObserveWipesForTesting(RecordWipe);
+}
+
+SecretWipes::~SecretWipes()
+{
+    PinBytes::ObserveWipesForTesting(nullptr);
+}
+
+const std::vector<SecretWipes::Wipe>& SecretWipes::All() const
+{
+    return RecordedWipes();
+}
+
+SecretWipes::Wipe SecretWipes::Of(const void* address) const
+{
+    std::vector<Wipe> found;
+    std::copy_if(RecordedWipes().begin(), RecordedWipes().end(), std::back_inserter(found),
+                 [&](const Wipe& wipe) { return wipe.address == address; });
+    EXPECT_EQ(found.size(), 1u) << "wipes of the bytes given to the module";
+    return found.empty() ? Wipe{} : found.front();
+}
 
 void WithDialogs(const std::function<void()>& action, const std::vector<Expectation>& dialogs)
 {

@@ -4,6 +4,7 @@
 // a simulated reader (with or without a keypad), the buttons that start each operation, the
 // holder's side of each dialog, and a look at what the card holds afterwards.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +70,31 @@ Expectation PinPadEndingAtOnce(Operation operation);
 // token takes a PIN check too.
 CK_RV TokenAnswerToLogin(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID slot, CK_USER_TYPE user,
                          const std::string& secret);
+
+// Every wipe of the bytes the PIN flows hand to the module, while the object lives: where
+// they were, how many, whether all were zero right after, and how many module calls had
+// returned by then. The journal keeps where each PIN was; a wipe at that address tells its
+// length and when it went.
+class SecretWipes
+{
+public:
+    struct Wipe
+    {
+        const void* address;
+        std::size_t length;
+        bool allZero;
+        std::size_t callsBefore;
+    };
+
+    SecretWipes();
+    ~SecretWipes();
+    SecretWipes(const SecretWipes&) = delete;
+    SecretWipes& operator=(const SecretWipes&) = delete;
+
+    const std::vector<Wipe>& All() const;
+    // The wipe of the bytes at this address, which must have happened exactly once.
+    Wipe Of(const void* address) const;
+};
 
 // The error question, answered.
 Expectation ExpectRetryQuestion(const std::string& message, int answer,

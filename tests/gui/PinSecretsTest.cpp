@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "PinFlowFixture.h"
-#include "pin/PinBytes.h"
 
 namespace pin_flow {
 namespace {
@@ -22,58 +21,13 @@ const char kSecretNewPin1[] = "9572";
 const char kSecretWrongPin1[] = "9683";
 const char kSecretPuk[] = "86197350";
 
-// One wipe as the program made it: where the bytes were, whether all were zero right after,
-// and how many module calls had returned by then.
-struct Wipe
-{
-    const void* address;
-    std::size_t length;
-    bool allZero;
-    std::size_t callsBefore;
-};
-
-std::vector<Wipe>& Wipes()
-{
-    static std::vector<Wipe> wipes;
-    return wipes;
-}
-
-void RecordWipe(const CK_UTF8CHAR* bytes, std::size_t length)
-{
-    Wipes().push_back({bytes, length,
-                       std::all_of(bytes, bytes + length, [](CK_UTF8CHAR b) { return b == 0; }),
-                       sim_journal_size()});
-}
-
 class PinSecretsTest : public PinFlowTest
 {
 protected:
-    void SetUp() override
-    {
-        PinFlowTest::SetUp();
-        Wipes().clear();
-        PinBytes::ObserveWipesForTesting(RecordWipe);
-    }
-    void TearDown() override
-    {
-        PinBytes::ObserveWipesForTesting(nullptr);
-        PinFlowTest::TearDown();
-    }
-
     void ConnectWithSecrets()
     {
         Connect(false, "puk = " + std::string(kSecretPuk) + "\n");
         ASSERT_EQ(sim_set_pin(Pin1Slot(), SIM_USER_PIN, kSecretPin1, -1), 0);
-    }
-
-    // The wipe of the bytes at this address, which must have happened exactly once.
-    static Wipe WipeOf(const void* address)
-    {
-        std::vector<Wipe> found;
-        std::copy_if(Wipes().begin(), Wipes().end(), std::back_inserter(found),
-                     [&](const Wipe& wipe) { return wipe.address == address; });
-        EXPECT_EQ(found.size(), 1u) << "wipes of the bytes given to the module";
-        return found.empty() ? Wipe{} : found.front();
     }
 
     void ExpectNoSecretKept()
@@ -85,6 +39,8 @@ protected:
             EXPECT_EQ(settings.find(secret), std::string::npos) << secret << " is in the settings";
         }
     }
+
+    SecretWipes m_wipes;
 };
 
 TEST_F(PinSecretsTest, AChangeWipesBothPinsRightAfterTheCardHasTakenThem)
@@ -103,7 +59,7 @@ TEST_F(PinSecretsTest, AChangeWipesBothPinsRightAfterTheCardHasTakenThem)
     // The current PIN logs in, then goes again as the old PIN: the same bytes both times.
     EXPECT_EQ(login.pin_addresses[0], setPin.pin_addresses[0]);
     for (const void* address : {setPin.pin_addresses[0], setPin.pin_addresses[1]}) {
-        const Wipe wipe = WipeOf(address);
+        const SecretWipes::Wipe wipe = m_wipes.Of(address);
         EXPECT_EQ(wipe.length, 4u);
         EXPECT_TRUE(wipe.allZero);
         EXPECT_EQ(wipe.callsBefore, 4u) << "wiped before C_SetPIN returned, or after C_Logout";
@@ -122,11 +78,11 @@ TEST_F(PinSecretsTest, AnUnblockWipesThePukOnceItHasLoggedInAndTheNewPinOnceItIs
     const std::vector<SimCallRecord> calls = Journal();
     ASSERT_EQ(JournalFunctions(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_InitPIN",
                                          "C_Logout", "C_CloseSession", "C_GetTokenInfo"}));
-    const Wipe puk = WipeOf(calls[2].pin_addresses[0]);
+    const SecretWipes::Wipe puk = m_wipes.Of(calls[2].pin_addresses[0]);
     EXPECT_EQ(puk.length, 8u);
     EXPECT_TRUE(puk.allZero);
     EXPECT_EQ(puk.callsBefore, 3u) << "the PUK outlived its login";
-    const Wipe newPin = WipeOf(calls[3].pin_addresses[0]);
+    const SecretWipes::Wipe newPin = m_wipes.Of(calls[3].pin_addresses[0]);
     EXPECT_TRUE(newPin.allZero);
     EXPECT_EQ(newPin.callsBefore, 4u);
     ExpectNoSecretKept();
@@ -141,13 +97,13 @@ TEST_F(PinSecretsTest, ARefusedPinIsWipedBeforeTheHolderIsAskedAgain)
         [&] { Start(Operation::Change, false); },
         {TypeAndConfirm(Operation::Change, kSecretWrongPin1, kSecretNewPin1),
          ExpectRetryQuestion("The current PIN1 your entered is incorrect.\nDo you want to retry?",
-                             wxID_YES, [&] { wipesWhileAsked = Wipes().size(); }),
+                             wxID_YES, [&] { wipesWhileAsked = m_wipes.All().size(); }),
          TypeAndConfirm(Operation::Change, kSecretPin1, kSecretNewPin1),
          Expect(ExpectInformation("PIN1 has been changed successfully"))});
 
     EXPECT_EQ(wipesWhileAsked, 2u) << "the refused PIN and the new one";
-    EXPECT_TRUE(
-        std::all_of(Wipes().begin(), Wipes().end(), [](const Wipe& w) { return w.allZero; }));
+    EXPECT_TRUE(std::all_of(m_wipes.All().begin(), m_wipes.All().end(),
+                            [](const SecretWipes::Wipe& w) { return w.allZero; }));
     ExpectNoSecretKept();
 }
 

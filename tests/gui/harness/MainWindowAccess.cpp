@@ -7,6 +7,8 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 
+#include <gtk/gtk.h>
+
 #include "DialogInput.h"
 #include "GtkPointer.h"
 #include "card/Cryptoki.h"
@@ -149,4 +151,26 @@ void MainWindowTestAccess::ChooseMenu(int id)
 void MainWindowTestAccess::ChooseTab(int page)
 {
     ClickNotebookTab(*MainNotebook(), page);
+}
+
+void MainWindowTestAccess::ToggleMenuItem(int id)
+{
+    wxMenuItem* item = Frame().GetMenuBar()->FindItem(id);
+    if (!item || !item->IsEnabled() || !item->IsCheckable()) {
+        ADD_FAILURE() << "menu item " << id << " is missing, disabled or no check item";
+        return;
+    }
+    // What a click or the item's letter does: GTK's check item turns over and tells the
+    // toolkit, which sends the menu event with the new state.
+    gtk_menu_item_activate(GTK_MENU_ITEM(item->GetMenuItem()));
+}
+
+bool MainWindowTestAccess::MenuItemChecked(int id) const
+{
+    wxMenuItem* item = Frame().GetMenuBar()->FindItem(id);
+    if (!item || !item->IsCheckable()) {
+        ADD_FAILURE() << "menu item " << id << " is missing or no check item";
+        return false;
+    }
+    return gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item->GetMenuItem()));
 }

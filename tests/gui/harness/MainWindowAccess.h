@@ -75,6 +75,11 @@ public:
     void Click(wxButton* button);
     void ClickConnect() { Click(ConnectButton()); }
     void ChooseMenu(int id);
+    // Chooses a check item as the holder does, through GTK: the item turns over, then the
+    // window gets the menu event.
+    void ToggleMenuItem(int id);
+    // Whether the menus show the check item checked.
+    bool MenuItemChecked(int id) const;
     // Clicks a tab of the main notebook.
     void ChooseTab(int page);
 
