@@ -15,17 +15,17 @@
 #define INPUT_POLL_MILLISECONDS 20
 
 /* holder_open leaves room for every name the reader uses. */
-static void path_of(const struct holder* holder, const char* name, char path[PATH_MAX])
+static void path_of(const struct holder* holder, const char* name, char path[HOLDER_PATH_CAPACITY])
 {
-    int length = snprintf(path, PATH_MAX, "%s/%s", holder->folder, name);
+    int length = snprintf(path, HOLDER_PATH_CAPACITY, "%s/%s", holder->folder, name);
 
-    if (length < 0 || length >= PATH_MAX)
+    if (length < 0 || length >= HOLDER_PATH_CAPACITY)
         path[0] = '\0';
 }
 
 static void remove_file(const struct holder* holder, const char* name)
 {
-    char path[PATH_MAX];
+    char path[HOLDER_PATH_CAPACITY];
 
     path_of(holder, name, path);
     unlink(path);
@@ -41,7 +41,7 @@ bool holder_open(struct holder* holder, const char* folder)
 
 void holder_journal(const struct holder* holder, const char* format, ...)
 {
-    char path[PATH_MAX], line[1024];
+    char path[HOLDER_PATH_CAPACITY], line[1024];
     va_list arguments;
     int length, journal;
 
@@ -66,7 +66,7 @@ void holder_journal(const struct holder* holder, const char* format, ...)
  * the file never reads half of it. */
 static bool write_whole(const struct holder* holder, const char* name, const char* text)
 {
-    char path[PATH_MAX], temporary[PATH_MAX];
+    char path[HOLDER_PATH_CAPACITY], temporary[HOLDER_PATH_CAPACITY];
     FILE* stream;
     bool written;
 
@@ -84,7 +84,7 @@ static bool write_whole(const struct holder* holder, const char* name, const cha
 /* The input file's text, without its line end; false while there is none. */
 static bool read_input(const struct holder* holder, char* text, size_t capacity)
 {
-    char path[PATH_MAX];
+    char path[HOLDER_PATH_CAPACITY];
     FILE* stream;
     size_t length;
 
@@ -135,7 +135,7 @@ static bool parse_input(char* text, size_t entries, struct holder_keys* keys)
  * input becomes an empty `taken`, so no digit stays on disk. */
 static void take_input(const struct holder* holder)
 {
-    char input[PATH_MAX], taken[PATH_MAX];
+    char input[HOLDER_PATH_CAPACITY], taken[HOLDER_PATH_CAPACITY];
 
     remove_file(holder, "waiting");
     path_of(holder, "input", input);

@@ -17,12 +17,14 @@
 #include "card_link.h"
 #include "pin_entry.h"
 
-#include <limits.h>
 #include <stdbool.h>
+
+/* The bench folder's path has at most 90 bytes (pcscd's socket lives in it). */
+#define HOLDER_PATH_CAPACITY 512
 
 struct holder
 {
-    char folder[PATH_MAX];
+    char folder[HOLDER_PATH_CAPACITY];
 };
 
 enum holder_action
