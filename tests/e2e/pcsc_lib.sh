@@ -1,0 +1,169 @@
+# Sourced by the end-to-end tests on the PC/SC bench (tests/pcsc/stack.sh), after
+# accessibility_bus.sh and lib.sh: a bench of the test's own, up before the case and down
+# after it however the case ends, the program's environment to reach it, and the holder's
+# steps that every such test takes (connect, read a box through the accessibility bus,
+# answer it, quit) with the card's own state to check against.
+
+export LANG=en_US.UTF-8
+STACK="$(cd "$(dirname "$0")/../pcsc" && pwd)/stack.sh"
+PROGRAM=$(basename "$KELVANE")
+
+# The bench's folder: pcscd's socket lives in it, so the path is kept short and without
+# spaces whatever TMPDIR says.
+BENCH=$(mktemp -d /tmp/kelvane-e2e-pcsc.XXXXXX)
+cleanup() {
+    kill "${APP:-}" 2>/dev/null || true
+    "$STACK" down "$BENCH" || echo "the bench in $BENCH did not go down" >&2
+    rm -rf "$BENCH"
+    kill "${BUS_LAUNCHER:-}" 2>/dev/null || true
+    remove_homes
+}
+start_accessibility_bus
+trap cleanup EXIT
+
+"$STACK" up "$BENCH" >/dev/null || { fail "the bench did not come up"; finish; }
+# OpenSC reads its configuration and pcscd's socket from the environment when Kelvane loads
+# it, so the bench's client environment becomes Kelvane's.
+pcsc_env=()
+mapfile -t pcsc_env <"$BENCH/env"
+
+# Where the buttons sit on a certificate page, and the certificate notebook's tabs.
+CHANGE_PIN_X=392
+EXPORT_X=250
+BUTTONS_Y=506
+TABS_Y=552
+SIGNATURE_TAB_X=290
+CERTIFICATE_TABS=600x40+0+532
+
+card_field() { # key
+    "$STACK" state "$BENCH" | sed -n "s/^$1=//p"
+}
+
+# Fields of the card's own state, each as key=value.
+expect_card() { # key=value...
+    local pair
+    for pair in "$@"; do
+        expect_eq "${pair#*=}" "$(card_field "${pair%%=*}")" "the card's ${pair%%=*}"
+    done
+}
+
+# The accessibility tree of the program, without indentation, once it shows the line.
+tree_showing() { # line
+    "$ATSPI_TREE" "$PROGRAM" --until "$1" | sed 's/^ *//'
+}
+
+# Answers the message box with the caption with the keys, once it shows.
+answer_box() { # caption keys...
+    local caption=$1 box
+    shift
+    box=$(wait_window "$APP" "^$caption$") || { fail "no $caption box"; return 1; }
+    press "$box" "$@"
+}
+
+# Checks that a box with the caption shows exactly the text, then closes it with Return.
+expect_box() { # caption text
+    if ! tree_showing "label [$2]" >/dev/null; then
+        fail "no box shows [$2]; the program shows: $(
+            "$ATSPI_TREE" "$PROGRAM" | grep -E '^ *(alert|dialog|label) ' | paste -sd'|')"
+    fi
+    answer_box "$1" Return
+}
+
+# Connects from the Welcome page (the Connect button has the focus when the window opens)
+# and waits until both applications of the card are parsed.
+connect() {
+    press "$WINDOW" space
+    wait_log_count "$home" "Parsing OK" 2 || { fail "the card was not read"; return 1; }
+}
+
+# Checks the log lines of a complete reading of the card in the reader.
+expect_card_read() { # reader
+    expect_line "$home" "Reading content of the card on reader \"Kelvane Bench Reader 00 0$1\""
+    expect_line "$home" "Token Label = Kelvane eID (Authentication PIN)"
+    expect_line "$home" "Token Label = Kelvane eID (Signature PIN)"
+    expect_line "$home" "Parsing 3 certificates found on authentication/ciphering slot."
+    expect_line "$home" "Parsing 2 certificates found on signature slot."
+    expect_eq 2 "$(log_messages "$home" | grep -cxF 'Parsing OK' || true)" "Parsing OK lines"
+    expect_eq 3 "$(log_messages "$home" | grep -cxF $'\t\tPersonal Number = PNOLV-010190-12345' || true)" \
+        "certificates of the holder"
+}
+
+show_signature_page() {
+    local tabs
+    tabs=$(wait_settled_look "$WINDOW" "" "$CERTIFICATE_TABS") || fail "the card page did not settle"
+    xdotool mousemove --window "$WINDOW" --sync "$SIGNATURE_TAB_X" "$TABS_Y" click 1
+    wait_settled_look "$WINDOW" "$tabs" "$CERTIFICATE_TABS" >/dev/null || fail "the signature tab did not show"
+}
+
+# Opens the Settings menu from the keyboard and closes it again; false when it does not open
+# (a modal box holds the window).
+menu_opens() {
+    press "$WINDOW" F10
+    if ! wait_popup_menu "$APP" >/dev/null; then
+        return 1
+    fi
+    xdotool key --clearmodifiers Escape
+    wait_until menu_closed
+}
+
+menu_closed() {
+    ! wait_popup_menu_now
+}
+
+wait_popup_menu_now() {
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$APP" 2>/dev/null || true); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_POPUP_MENU' && return 0
+    done
+    return 1
+}
+
+# The captions and texts of the boxes the program shows, as the accessibility bus has them.
+boxes_shown() {
+    "$ATSPI_TREE" "$PROGRAM" | sed 's/^ *//' | sed -n '/^\(alert\|dialog\) /,$p' |
+        grep -E '^(alert|dialog|label) ' | paste -sd'|' || true
+}
+
+close_boxes() {
+    local caption box
+    for caption in Warning Error Information; do
+        for box in $(xdotool search --all --onlyvisible --pid "$APP" --name "^$caption$" 2>/dev/null || true); do
+            press "$box" Return
+        done
+    done
+}
+
+quit() {
+    exit_from_menu "$WINDOW"
+    wait_exit "$APP" || fail "Settings > Exit did not end the program"
+}
+
+# True once the process shows no box with this window id.
+box_gone() { # window id
+    ! xdotool search --all --onlyvisible --pid "$APP" --name '^(Warning|Error)$' 2>/dev/null |
+        grep -qxF "$1"
+}
+
+# Waits for Kelvane's next Warning or Error box, prints "<caption>: <text>" and presses its
+# OK. Runs in a command substitution, so it says what went wrong on standard error and
+# fails, for the caller to count.
+answer_next_box() {
+    local box caption text
+    if ! box=$(wait_window "$APP" "^(Warning|Error)$"); then
+        echo "no box; the program shows: $(boxes_shown); its log ends with: $(
+            log_messages "$home" | tail -n 3 | paste -sd'|')" >&2
+        return 1
+    fi
+    caption=$(xdotool getwindowname "$box")
+    text=$(tree_showing "alert [$caption]" |
+        sed -n "/^alert \\[$caption\\]\$/,\$s/^label \\[\\(.\\+\\)\\]\$/\\1/p" | head -n1)
+    echo "a box says: $caption: $text" >&2
+    press "$box" Return
+    # Gone before the next box is looked for, which would otherwise find this one again.
+    if ! wait_until box_gone "$box"; then
+        echo "the box [$text] stayed" >&2
+        return 1
+    fi
+    echo "$caption: $text"
+}
+
