@@ -99,7 +99,7 @@ TEST_F(AboutDialogTest, ShowsTheProgramItsVersionAndItsLinksInEnglish)
         EXPECT_EQ(dialog.GetTitle(), "About Kelvane");
         EXPECT_EQ(dialog.GetParent(), CurrentMainWindow());
         EXPECT_EQ(Labels(dialog),
-                  (std::vector<std::string>{"Kelvane 1.1",
+                  (std::vector<std::string>{"Kelvane 1.2",
                                             "Copyright (C) 2024-2026 the Kelvane developers",
                                             "Kelvane for Orvanta Middleware"}));
 
@@ -132,7 +132,7 @@ TEST_F(LatvianAboutDialogTest, ShowsItsTextsInLatvianAndTheSameAuthorityAddress)
     WithAboutDialog([](MyKelvaneAboutDlg& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Par Kelvane");
         EXPECT_EQ(Labels(dialog),
-                  (std::vector<std::string>{"Kelvane 1.1",
+                  (std::vector<std::string>{"Kelvane 1.2",
                                             "Autortiesības (C) 2024–2026 Kelvane izstrādātāji",
                                             "Kelvane Orvanta starpprogrammatūrai"}));
         wxHyperlinkCtrl* authority = Link(dialog, "https://www.eid.example/en/");

@@ -50,7 +50,7 @@ TEST_F(DiagnosticsReportTest, TheReportOfTheHoldersCardHasEverySectionAndNoSecre
 
     for (const char* line : {
              "Kelvane diagnostics report",
-             "Kelvane version: 1.1",
+             "Kelvane version: 1.2",
              "PKCS#11 module",
              "Loads: yes",
              "Cryptoki version: 2.20",
@@ -136,7 +136,7 @@ TEST_F(DiagnosticsReportTest, WithoutAModuleTheReportSaysSoAndTellsTheRest)
     EXPECT_NE(report.find("\nLoads: no: "), std::string::npos) << report;
     EXPECT_TRUE(Holds(report, "No module: no module information, slot or token to report."))
         << report;
-    EXPECT_TRUE(Holds(report, "Kelvane version: 1.1")) << report;
+    EXPECT_TRUE(Holds(report, "Kelvane version: 1.2")) << report;
     EXPECT_NE(report.find("\nDesktop session: X11"), std::string::npos) << report;
     EXPECT_EQ(report.find("\nSlots\n"), std::string::npos) << report;
 }
