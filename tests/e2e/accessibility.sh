@@ -4,6 +4,8 @@
 # pages carries the name of its label and the right value; every field, button and picture of
 # the keyboard PIN dialogs, the reader choice and About has a name, the one the holder reads
 # on the screen; in Latvian the names are Latvian. The dialogs are opened from the keyboard.
+# Settings > Type PINs on the computer is a check item that says whether it is on, and turns
+# on from its letter.
 source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
 
@@ -79,6 +81,18 @@ check_dialog() { # title keys-to-open... -- expected lines...
     xdotool windowfocus --sync "$WINDOW"
 }
 
+# Turns the check item over with the menu's letter and its own, and expects it read out with
+# its new state and the choice logged.
+toggle_check_item() { # name menu-key item-key
+    tree_showing "check menu item [$1] = unchecked" >/dev/null
+    press "$WINDOW" "$2"
+    wait_popup_menu "$APP" >/dev/null || fail "$2 opened no menu"
+    xdotool key --clearmodifiers "$3"
+    tree_showing "check menu item [$1] = checked" >/dev/null
+    wait_log_line "$home" "Type PINs on the computer = on" || fail "the choice was not logged"
+    xdotool windowfocus --sync "$WINDOW"
+}
+
 connect() { # language
     new_home home
     start_kelvane "$home" LANG="$1"
@@ -104,6 +118,7 @@ english)
         "combo box [Reader Name]" "text [Reader Name] = {No Prefered Reader}" "push button [OK]" \
         "push button [Cancel]"
     check_dialog "About Kelvane" alt+h a -- "push button [OK]" "toggle button [Developers]"
+    toggle_check_item "Type PINs on the computer" alt+s t
     ;;
 latvian)
     connect lv_LV.UTF-8
@@ -122,6 +137,7 @@ latvian)
     check_dialog "Lūdzu, izvēlieties lasītāju, ko lietot" alt+i k -- \
         "combo box [Lasītāja nosaukums]" "push button [Labi]" "push button [Atcelt]"
     check_dialog "Par Kelvane" alt+p a -- "push button [Labi]" "toggle button [Izstrādātāji]"
+    toggle_check_item "Ievadīt PIN datora tastatūrā" alt+i i
     ;;
 *)
     fail "unknown case $CASE"

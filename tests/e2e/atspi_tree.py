@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints what a running program shows to assistive technologies, one line per object of its
 accessibility tree: the role, then the name in brackets, indented by depth; a text field's
-line ends with " = " and the text it holds. Waits until the
+line ends with " = " and the text it holds, a check menu item's with " = checked" or
+" = unchecked". Waits until the
 program appears on the accessibility bus and, with --until LINE, until its tree has a line
 LINE (without indentation); gives up after about 20 seconds with status 1. With --focused,
 prints only the line of the object that has the keyboard focus, once one has it (and, with
@@ -15,6 +16,9 @@ import pyatspi
 
 
 def text_of(node):
+    if node.getRole() == pyatspi.ROLE_CHECK_MENU_ITEM:
+        checked = node.getState().contains(pyatspi.STATE_CHECKED)
+        return " = checked" if checked else " = unchecked"
     if node.getRole() != pyatspi.ROLE_TEXT:
         return ""
     text = node.queryText()
