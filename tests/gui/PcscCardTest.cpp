@@ -38,6 +38,7 @@ const char kPin1[] = "1234";
 const char kPin2[] = "123456";
 const char kPuk[] = "12345678";
 const char kReaderPrefix[] = "Kelvane Bench Reader 00 0";
+const char kKeypadReader[] = "Kelvane Bench Keypad 00 00";
 const char kGivenName[] = "Ilze";
 const char kSurname[] = "Testa";
 const char kPersonalNumber[] = "PNOLV-010190-12345";
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, PcscReaderTest,
                                            ReaderCase{"SecondReader", 1, 4}),
                          NameOfCase());
 
-TEST_F(PcscCardTest, TheReaderChoiceOffersBothReaders)
+TEST_F(PcscCardTest, TheReaderChoiceOffersEveryReader)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithCardIn(1));
     std::vector<std::string> entries;
@@ -151,8 +152,8 @@ TEST_F(PcscCardTest, TheReaderChoiceOffersBothReaders)
                       dialog.EndModal(wxID_CANCEL);
                   }));
 
-    EXPECT_EQ(entries,
-              (std::vector<std::string>{"{No Prefered Reader}", ReaderName(0), ReaderName(1)}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"{No Prefered Reader}", ReaderName(0),
+                                                 ReaderName(1), kKeypadReader}));
 }
 
 TEST_F(PcscCardTest, WithNoCardInAnyReaderConnectWarns)
@@ -396,8 +397,10 @@ TEST_F(PcscCardTest, TheReportTellsOpenScAndTheCardWithoutASecret)
         EXPECT_NE(report.find(line + "\n"), std::string::npos) << "no line \"" << line << "\" in:\n"
                                                                << report;
     EXPECT_NE(report.find("\nManufacturer: OpenSC"), std::string::npos) << report;
-    // Both readers are listed, the empty one as such.
+    // Every reader is listed, the empty ones as such.
     EXPECT_NE(report.find("  Description: " + ReaderName(0) + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find(std::string("  Description: ") + kKeypadReader + "\n"), std::string::npos)
+        << report;
     EXPECT_EQ(SecretsIn(report,
                         {kPin1, kPin2, kPuk, kPersonalNumber, "010190-12345", "2025030100000001"}),
               Lines{})

@@ -158,10 +158,10 @@ void holder_wait(const struct holder* holder, struct card_link* link, const char
     char line[256], text[512];
     double deadline = seconds_now() + seconds;
 
-    /* Input and acknowledgements of a wait that ended some other way are no answer to
-     * this one. */
+    /* Input that came when no wait ran is no answer to this one. `taken` stays: the verb
+     * that typed for the last wait may not have seen it yet, and each verb clears it
+     * before it types. */
     remove_file(holder, "input");
-    remove_file(holder, "taken");
     snprintf(line, sizeof line, "%s\n", asks);
     if (!write_whole(holder, "waiting", line))
         fprintf(stderr, "keypad reader: cannot write the gate in %s\n", holder->folder);
