@@ -190,6 +190,156 @@ reader=0" "state after reset"
 login 0 1234 || fail "login with PIN1 after reset"
 ok "reset gives back the personalised card"
 
+# --- the keypad reader: its name, slots and flags
+expect_eq "$(p11 --list-slots | grep '^Slot')" "Slot 0 (0x0): Kelvane Bench Reader 00 00
+Slot 1 (0x1): Kelvane Bench Reader 00 00
+Slot 2 (0x4): Kelvane Bench Reader 00 01
+Slot 3 (0x8): Kelvane Bench Keypad 00 00" "slots with the card in reader 0"
+[[ $(token 0 'token flags') != *"PIN pad present"* ]] || fail "PIN pad flag on a plain reader"
+"$stack" insert 2
+expect_card reader=2
+expect_eq "$(opensc-tool --list-readers | sed -n '3,$p')" \
+    "0    No              Kelvane Bench Reader 00 00
+1    No              Kelvane Bench Reader 00 01
+2    Yes   PIN pad   Kelvane Bench Keypad 00 00" "OpenSC's reader list"
+expect_eq "$(token 8 'token label')" "Kelvane eID (Authentication PIN)" "slot 8 label"
+expect_eq "$(token 9 'token label')" "Kelvane eID (Signature PIN)" "slot 9 label"
+for slot in 8 9; do
+    [[ $(token "$slot" 'token flags') == *"PIN pad present"* ]] ||
+        fail "no PIN pad flag on slot $slot: $(token "$slot" 'token flags')"
+done
+expect_certificate 8 01 auth.der
+ok "reader 2 is a PIN pad reader: the same tokens in slots 8 and 9, flagged for the PIN pad"
+
+journal="$bench/keypad/journal.log"
+keypad_lines() { tail -n +"$((journal_mark + 1))" "$journal"; }
+
+# Runs pkcs11-tool in the background, plays the holder at the keypad while it waits, and
+# checks what the reader asked for, what pkcs11-tool answered and what the card holds.
+# "-" as what the reader asks for: it must ask for nothing.
+keypad_case() { # arguments asks action result state
+    local arguments=$1 asks=$2 action=$3 result=$4 state=$5 client answer
+    journal_mark=$(wc -l <"$journal")
+    # shellcheck disable=SC2086  # the table's words
+    p11 $arguments </dev/null >"$bench/p11.out" 2>&1 &
+    client=$!
+    if [ "$asks" != - ]; then
+        expect_eq "$("$stack" keypad wait)" "$asks" "what the reader asks for ($arguments)"
+        # shellcheck disable=SC2086
+        "$stack" keypad $action || fail "keypad $action ($arguments)"
+    fi
+    if wait "$client"; then
+        answer=OK
+    else
+        answer=$(sed -n 's/.* rv = \(CKR_[A-Z_]*\) .*/\1/p' "$bench/p11.out")
+    fi
+    expect_eq "$answer" "$result" "pkcs11-tool $arguments, $action"
+    # shellcheck disable=SC2086
+    expect_card $state
+    if [ "$asks" = - ] && keypad_lines | grep -q '^verify\|^modify'; then
+        fail "pkcs11-tool $arguments used the keypad: $(keypad_lines)"
+    fi
+    [ ! -e "$bench/keypad/waiting" ] || fail "the gate stays after $arguments"
+}
+
+# --- PINs on the keypad, from the first change to an unblock with the PUK
+"$stack" reset
+while IFS='|' read -r arguments asks action result state; do
+    # Each field without the blanks that align the table.
+    # shellcheck disable=SC2086,SC2116
+    keypad_case "$(echo $arguments)" "$(echo $asks)" "$(echo $action)" "$(echo $result)" \
+        "$(echo $state)" </dev/null
+done <<'TABLE'
+--slot 8 --change-pin              | modify current new confirm | type 1234 4826 4826 | OK                    | pin1_value=4826 pin1_tries=3
+--slot 8 --login --list-objects    | verify pin                 | type 4826           | OK                    | pin1_tries=3
+--slot 8 --change-pin              | modify current new confirm | type 9999 5555 5555 | CKR_PIN_INCORRECT     | pin1_value=4826 pin1_tries=2
+--slot 8 --change-pin              | modify current new confirm | cancel              | CKR_FUNCTION_CANCELED | pin1_value=4826 pin1_tries=2
+--slot 8 --login --list-objects    | verify pin                 | timeout             | CKR_FUNCTION_CANCELED | pin1_tries=2
+--slot 8 --change-pin              | modify current new confirm | type 4826 5555 5556 | CKR_PIN_INVALID       | pin1_value=4826 pin1_tries=2
+--slot 8 --change-pin              | modify current new confirm | type 4826 555 555   | CKR_PIN_LEN_RANGE     | pin1_value=4826 pin1_tries=2
+--slot 8 --login --list-objects    | verify pin                 | type 4826           | OK                    | pin1_tries=3
+--slot 9 --change-pin              | modify current new confirm | type 123456 975310 975310 | OK              | pin2_value=975310 pin2_tries=3 pin1_value=4826
+--slot 8 --change-pin --pin 4826   | modify new confirm         | type 7391 7391      | OK                    | pin1_value=7391 pin1_tries=3
+--slot 8 --login --pin 7391 --list-objects | -                  | -                   | OK                    | pin1_tries=3
+--slot 8 --login --pin 0000 --list-objects | -                  | -                   | CKR_PIN_INCORRECT     | pin1_tries=2
+--slot 8 --login --list-objects    | verify pin                 | type 0000           | CKR_PIN_INCORRECT     | pin1_tries=1
+--slot 8 --login --list-objects    | verify pin                 | type 0000           | CKR_PIN_INCORRECT     | pin1_tries=0
+--slot 8 --login --list-objects    | verify pin                 | type 7391           | CKR_PIN_LOCKED        | pin1_tries=0
+--slot 8 --init-pin --login --login-type so | -                 | -                   | CKR_ARGUMENTS_BAD     | pin1_tries=0 puk_tries=3
+--slot 8 --init-pin --login --login-type so --so-pin 12345678 | modify current new confirm | type 87654321 24681357 24681357 | CKR_PIN_INCORRECT | pin1_tries=0 puk_tries=2 pin1_value=7391
+--slot 8 --init-pin --login --login-type so --so-pin 12345678 | modify current new confirm | type 12345678 2468 2468 | CKR_PIN_LEN_RANGE | pin1_tries=0 puk_tries=2
+--slot 8 --init-pin --login --login-type so --so-pin 12345678 | modify current new confirm | type 12345678 24681357 24681357 | OK | pin1_value=24681357 pin1_tries=3 puk_tries=3
+TABLE
+ok "keypad: changes, logins, wrong PINs, Cancel, the reader's time, differing and short new PINs, a lock and an unblock"
+
+# --- what the reader was asked and what went to the card, without a PIN digit
+journal_mark=0
+for line in \
+    "verify pin timeout=30 min=4 max=8 format=82 block=08 length=00" \
+    "modify current new confirm timeout=30 min=4 max=8 format=02 block=08 length=00 offsets=0,8" \
+    "modify current new confirm timeout=30 min=6 max=8 format=02 block=08 length=00 offsets=0,8" \
+    "modify new confirm timeout=30 min=4 max=8 format=02 block=08 length=00 offsets=0,8" \
+    "modify current new confirm timeout=30 min=8 max=8 format=02 block=08 length=00 offsets=0,8" \
+    "card 0020000108********FFFFFFFF -> 9000" \
+    "card 0020000108********FFFFFFFF -> 63C0" \
+    "card 0020000108********FFFFFFFF -> 6983" \
+    "card 0024000110********FFFFFFFF********FFFFFFFF -> 63C2" \
+    "card 0024000210************FFFF************FFFF -> 9000" \
+    "card 002C000110******************************** -> 63C2" \
+    "card 002C000110******************************** -> 9000" \
+    "typed 4 4 4 -> 6402" "typed 4 3 3 -> 6403" "typed 8 4 4 -> 6403" \
+    "cancel -> 6401" "timeout -> 6400"; do
+    grep -qxF "$line" "$journal" ||
+        fail "no journal line '$line' in: $(grep -v '^features\|^properties\|^card 00[AB]' "$journal")"
+done
+# Every data byte of a PIN command is masked or padding, and no PIN shows in hex anywhere.
+pin_commands=$(sed -n 's/^card 00\(20\|24\|2C\)....\(..\)\([^ ]*\) -> .*/\3/p' "$journal")
+[ -n "$pin_commands" ] || fail "no PIN command in the journal"
+if grep -v '^\(\*\*\|FF\)*$' <<<"$pin_commands"; then fail "PIN data in the journal"; fi
+for pin in 1234 4826 9999 5555 7391 123456 975310 12345678 87654321 24681357; do
+    hex=$(printf '%s' "$pin" | od -An -tx1 | tr -d ' \n')
+    for file in "$journal" "$bench/pcscd.log"; do
+        if grep -qi "$hex" "$file"; then fail "PIN $pin in hex in $file"; fi
+    done
+    if grep -v '^card ' "$journal" | grep -q "$pin"; then fail "PIN $pin in the journal"; fi
+done
+expect_eq "$(ls -A "$bench/keypad" | grep -v '^journal.log$\|^libifdkeypad.so$' || true)" "" \
+    "files left in the keypad folder"
+ok "the journal tells the requests, the readers' answers and the masked commands, no PIN"
+
+# --- the holder's verbs refuse what the reader does not ask for
+journal_mark=$(wc -l <"$journal")
+p11 --slot 8 --change-pin </dev/null >"$bench/p11.out" 2>&1 &
+client=$!
+"$stack" keypad wait >/dev/null
+if "$stack" keypad type 24681357 2>"$bench/verb.err"; then fail "one PIN typed where three are asked"; fi
+expect_eq "$(cat "$bench/verb.err")" "stack.sh: the keypad reader asks for current new confirm, not 1 PIN(s)" \
+    "the verb's refusal"
+"$stack" keypad cancel
+if wait "$client"; then fail "the change went through after Cancel"; fi
+ok "keypad type takes as many PINs as the reader asks for"
+
+# --- the card taken out while the reader waits for the holder
+journal_mark=$(wc -l <"$journal")
+p11 --slot 8 --login --list-objects </dev/null >"$bench/p11.out" 2>&1 &
+client=$!
+expect_eq "$("$stack" keypad wait)" "verify pin" "what the reader asks for before the card goes"
+started=$EPOCHREALTIME
+"$stack" remove
+"$stack" keypad idle || fail "the gate stays after the card went"
+if wait "$client"; then fail "the login went through without a card"; fi
+took=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", (b - a) * 1000 }')
+# The structure gives the holder 30 seconds; the card's leaving must end the wait at once.
+[ "$took" -lt 5000 ] || fail "the wait ended $took ms after the card went"
+grep -q ' rv = CKR_DEVICE_REMOVED ' "$bench/p11.out" || fail "pkcs11-tool answered: $(cat "$bench/p11.out")"
+expect_eq "$(keypad_lines | grep -v '^features\|^properties\|^card ')" \
+    "verify pin timeout=30 min=4 max=8 format=82 block=08 length=00
+removed -> error" "the keypad's journal of the wait"
+expect_card reader=-1 pin1_tries=3
+"$stack" insert 2
+keypad_case "--slot 8 --login --list-objects" "verify pin" "type 24681357" OK "pin1_tries=3 reader=2"
+ok "a card taken out while the reader waits ends the wait at once; put back, it works again"
+
 # --- a bench whose processes were killed leaves stale files; up starts over all the same
 killed=("$(cat "$bench/pcscd.pid")" "$(cat "$bench/card/pid")")
 kill -KILL "${killed[@]}"

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,9 +14,14 @@
 
 static void drop_card(struct card_link* link)
 {
+    const unsigned char gone = 1;
+
     if (link->card >= 0) {
         close(link->card);
         link->card = -1;
+        /* A full pipe already tells that much. */
+        if (write(link->changed[1], &gone, 1) < 0 && errno != EAGAIN)
+            return;
     }
 }
 
@@ -26,24 +32,31 @@ bool card_link_open(struct card_link* link, const char* host, unsigned short por
 
     link->listening = -1;
     link->card = -1;
+    link->changed[0] = link->changed[1] = -1;
+    if (pipe2(link->changed, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
     memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     if (inet_pton(AF_INET, host, &address.sin_addr) != 1) {
+        card_link_close(link);
         errno = EINVAL;
         return false;
     }
     link->listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (link->listening < 0)
+    if (link->listening < 0) {
+        int saved = errno;
+        card_link_close(link);
+        errno = saved;
         return false;
+    }
     /* A bench started again at once must not find the port still held by the last one's
      * closed connections. */
     setsockopt(link->listening, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     if (bind(link->listening, (struct sockaddr*)&address, sizeof address) != 0 ||
         listen(link->listening, 1) != 0) {
         int saved = errno;
-        close(link->listening);
-        link->listening = -1;
+        card_link_close(link);
         errno = saved;
         return false;
     }
@@ -52,11 +65,29 @@ bool card_link_open(struct card_link* link, const char* host, unsigned short por
 
 void card_link_close(struct card_link* link)
 {
+    size_t i;
+
     drop_card(link);
     if (link->listening >= 0) {
         close(link->listening);
         link->listening = -1;
     }
+    for (i = 0; i < 2; ++i) {
+        if (link->changed[i] >= 0) {
+            close(link->changed[i]);
+            link->changed[i] = -1;
+        }
+    }
+}
+
+void card_link_wait_for_change(struct card_link* link, int milliseconds)
+{
+    struct pollfd watch = {.fd = link->changed[0], .events = POLLIN, .revents = 0};
+    unsigned char drained[16];
+
+    if (poll(&watch, 1, milliseconds) > 0)
+        while (read(link->changed[0], drained, sizeof drained) > 0)
+            continue;
 }
 
 static void accept_waiting_card(struct card_link* link)

@@ -21,7 +21,8 @@ enum card_control
 struct card_link
 {
     int listening;
-    int card; /* -1 while no card is connected */
+    int card;       /* -1 while no card is connected */
+    int changed[2]; /* a pipe: a byte in it each time the card goes */
 };
 
 /* Listens on host:port; false (with errno) when the port cannot be had. */
@@ -36,6 +37,11 @@ bool card_link_present(struct card_link* link);
  * closed); true when it went, and the link then has no card. The card never speaks
  * unasked, so anything readable on the connection means it closed. */
 bool card_link_gone_within(struct card_link* link, int milliseconds);
+
+/* Waits up to `milliseconds` for the card to have gone since the last call (as any of the
+ * calls here found). Only the link's own pipe is watched, so another thread may call this
+ * while one uses the card. */
+void card_link_wait_for_change(struct card_link* link, int milliseconds);
 
 bool card_link_control(struct card_link* link, enum card_control control);
 

@@ -32,6 +32,8 @@
 #define KEYPAD_FIRMWARE "Norvik KP-2 1.0"
 /* Used when a structure leaves the time to the reader (bTimerOut 0). */
 #define KEYPAD_DEFAULT_SECONDS 30
+/* As often as pcscd looks at a reader that has no polling function of its own. */
+#define PRESENCE_POLL_MILLISECONDS 400
 
 /* One reader with one slot: pcscd loads the driver for the bench's one keypad reader. */
 static struct
@@ -112,6 +114,20 @@ static long read_atr(unsigned char atr[MAX_ATR_SIZE])
     return card_link_exchange(&keypad.link, &request, 1, atr, MAX_ATR_SIZE);
 }
 
+/* pcscd's event thread calls this between two presence checks, without the reader's
+ * lock. It returns as soon as the card went: when the card's leaving ends a PIN entry,
+ * pcscd then finds the slot empty the moment the entry gives the lock back, before the
+ * client whose entry failed asks whether the card is still there. Otherwise it returns
+ * after the interval of pcscd's own polling, which catches a card put in or taken out
+ * while nothing else runs. */
+static RESPONSECODE wait_for_card_event(DWORD Lun, int timeout)
+{
+    (void)Lun;
+    card_link_wait_for_change(
+        &keypad.link, timeout < PRESENCE_POLL_MILLISECONDS ? timeout : PRESENCE_POLL_MILLISECONDS);
+    return IFD_SUCCESS;
+}
+
 static RESPONSECODE answer_text(const char* text, PDWORD Length, PUCHAR Value)
 {
     size_t length = strlen(text) + 1;
@@ -158,6 +174,14 @@ RESPONSECODE IFDHGetCapabilities(DWORD Lun, DWORD Tag, PDWORD Length, PUCHAR Val
     case TAG_IFD_THREAD_SAFE:
     case TAG_IFD_SLOT_THREAD_SAFE:
         return answer_byte(0, Length, Value);
+    case TAG_IFD_POLLING_THREAD_WITH_TIMEOUT: {
+        RESPONSECODE (*polling)(DWORD, int) = wait_for_card_event;
+        if (*Length < sizeof polling)
+            return IFD_ERROR_INSUFFICIENT_BUFFER;
+        memcpy(Value, &polling, sizeof polling);
+        *Length = sizeof polling;
+        return IFD_SUCCESS;
+    }
     case SCARD_ATTR_VENDOR_NAME:
         return answer_text(KEYPAD_VENDOR, Length, Value);
     case SCARD_ATTR_VENDOR_IFD_TYPE:
