@@ -65,7 +65,19 @@ while IFS= read -r line; do
 done <"$work/lintian.out"
 echo "lintian: $left tags left, $overridden overridden"
 
-# The executable's hardening, as hardening-check reads it from the machine code.
+# The executable's hardening, as hardening-check reads it from the machine code. Of what it
+# judges, three lines are not required, for it cannot see them in this program whatever the
+# build did:
+#   - stack clash protection is recognised only by the probing loop before a stack allocation
+#     whose size is known at run time alone (alloca, a variable-length array); the program makes
+#     none, so it says "unknown" (Debian 13's dpkg-buildflags gives -fstack-clash-protection,
+#     Debian 12's does not);
+#   - control flow integrity is the executable's IBT and SHSTK property, which the linker sets
+#     only when every object linked in has it, the C library's start files (Scrt1.o, crti.o,
+#     crtn.o) among them. Debian 12's and 13's have not, so the answer is "no" even where
+#     dpkg-buildflags gives -fcf-protection, as it is for Debian's own /usr/bin/ls;
+#   - branch protection is the BTI and PAC property of ARM64 executables; Debian 13's
+#     hardening-check asks for it on amd64 too, where no executable can have it.
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 program="$work/root/usr/lib/kelvane/kelvane"
