@@ -7,6 +7,8 @@
 // that the tests see which calls the pinpad worker made and that nothing else reached the
 // module while the worker's call was under way.
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/syscall.h>
@@ -23,8 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
-#include <wx/menu.h>
 #include <wx/timer.h>
 
 #include "CaseName.h"
@@ -104,8 +105,8 @@ std::string Described(const ModuleCall& call, unsigned long mainThread)
 }
 
 // The holder at the keypad reader: each time the reader waits, types the next of its entries,
-// as many as the reader asks for (a verification asks for one, a modification for two or
-// three), or gives the reader another answer (cancel, time out) or takes the card out.
+// as many as the reader asks for, or gives the reader another answer (cancel, time out) or
+// takes the card out.
 class HolderAtTheReader
 {
 public:
@@ -143,7 +144,9 @@ public:
             m_done = true;
             return true;
         }
-        const std::size_t asked = Words(*ask).size() <= 1 ? 1 : Words(*ask).size() - 1;
+        // The first word is the kind of entry, each word after it one PIN the reader takes:
+        // "verify pin", "modify current new confirm".
+        const std::size_t asked = Words(*ask).size() - 1;
         std::vector<std::string> typed;
         while (typed.size() < asked && !m_entries.empty()) {
             typed.push_back(m_entries.front());
@@ -217,6 +220,16 @@ protected:
         ASSERT_EQ(m_window.ConnectedSlot(), std::optional<CK_SLOT_ID>(kPin1Slot))
             << "the card in the keypad reader was not read";
         MarkLog();
+        MarkReader();
+    }
+
+    // PinTraffic() starts here.
+    void MarkReader()
+    {
+        std::ifstream journal(BenchFile("keypad/journal.log"));
+        m_readerMark = 0;
+        for (std::string line; std::getline(journal, line);)
+            ++m_readerMark;
     }
 
     void Start(Operation operation, bool isPin2)
@@ -313,14 +326,47 @@ protected:
         return described;
     }
 
-    // The bench reader's journal of control calls and card commands.
-    Lines ReaderJournal() const
+    // What the keypad reader was asked and answered, and the PIN commands it passed to the
+    // card, since the card was connected: its journal without the feature queries, the
+    // card's reading and the tries queries (VERIFY without data) of each token information.
+    // An ask keeps its first words ("modify current new confirm"), not the structure's
+    // figures.
+    Lines PinTraffic() const
     {
-        Lines lines;
+        Lines traffic;
         std::ifstream journal(BenchFile("keypad/journal.log"));
-        for (std::string line; std::getline(journal, line);)
-            lines.push_back(line);
-        return lines;
+        std::size_t line = 0;
+        for (std::string text; std::getline(journal, text); ++line) {
+            if (line < m_readerMark)
+                continue;
+            const std::string command = text.substr(0, text.find(" -> "));
+            const bool pinCommand = text.rfind("card 0020", 0) == 0 ||
+                                    text.rfind("card 0024", 0) == 0 ||
+                                    text.rfind("card 002C", 0) == 0;
+            if (text.rfind("card ", 0) == 0) {
+                // "card " and a command of four bytes: no data, a tries query.
+                if (pinCommand && command.size() > 5 + 8)
+                    traffic.push_back(text);
+                continue;
+            }
+            if (text.rfind("features", 0) == 0 || text.rfind("properties", 0) == 0)
+                continue;
+            traffic.push_back(text.substr(0, text.find(" timeout=")));
+        }
+        return traffic;
+    }
+
+    // The lengths the holder's entries had at the reader, in the order typed, all attempts
+    // together: "8 4 4" is a PUK, then a four-digit PIN twice.
+    std::string TypedLengths() const
+    {
+        std::vector<std::string> lengths;
+        for (const std::string& line : PinTraffic())
+            if (line.rfind("typed ", 0) == 0) {
+                const std::vector<std::string> words = Words(line.substr(0, line.find(" -> ")));
+                lengths.insert(lengths.end(), words.begin() + 1, words.end());
+            }
+        return Joined(lengths);
     }
 
     // Blocks PIN1 on the card: three wrong PINs through the module, each in a session of its
@@ -331,10 +377,12 @@ protected:
             pin_flow::TokenAnswerToLogin(m_window.Module(), kPin1Slot, CKU_USER, "9999");
         ASSERT_EQ(CardState()["pin1_tries"], "0") << "PIN1 was not blocked for the test";
         MarkLog();
+        MarkReader();
     }
 
     MainWindowTestAccess m_window;
     unsigned long m_mainThread = 0;
+    std::size_t m_readerMark = 0;
 
 private:
     template <class Dialog>
@@ -371,6 +419,9 @@ struct ChangeCase
     const char* current;
     const char* newPin;
     const char* stateKey;
+    // The reader's entries and what it sent the card (PINs masked, padded to 8 bytes).
+    const char* typed;
+    const char* changeCommand;
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* out)
@@ -402,7 +453,8 @@ TEST_P(PcscKeypadChangeTest, TheReaderTakesThePinsWhileTheDialogShowsThenTheBoxC
     EXPECT_EQ(seen.title, "Change " + pin);
     EXPECT_EQ(seen.tries, pin + " Tries Left = 3");
     EXPECT_TRUE(seen.shownAndModal);
-    EXPECT_EQ(holder->Asks(), Lines{"modify current new confirm"});
+    EXPECT_EQ(PinTraffic(), (Lines{"modify current new confirm", c.typed,
+                                   c.changeCommand + std::string(" -> 9000")}));
     // While the reader waited, the worker's call was the only one under way; from the
     // dialog's session to the box, the worker's call and the session's close are all.
     EXPECT_EQ(seen.callsUnderWay, Lines{"enter C_SetPIN worker pins=null"});
@@ -419,11 +471,13 @@ TEST_P(PcscKeypadChangeTest, TheReaderTakesThePinsWhileTheDialogShowsThenTheBoxC
     EXPECT_EQ(card["reader"], std::to_string(kKeypadReader));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pins, PcscKeypadChangeTest,
-                         ::testing::Values(ChangeCase{"Pin1", false, "PIN1", kPin1, "4321", "pin1"},
-                                           ChangeCase{"Pin2", true, "PIN2", kPin2, "654321",
-                                                      "pin2"}),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(
+    Pins, PcscKeypadChangeTest,
+    ::testing::Values(ChangeCase{"Pin1", false, "PIN1", kPin1, "4321", "pin1", "typed 4 4 4",
+                                 "card 0024000110********FFFFFFFF********FFFFFFFF"},
+                      ChangeCase{"Pin2", true, "PIN2", kPin2, "654321", "pin2", "typed 6 6 6",
+                                 "card 0024000210************FFFF************FFFF"}),
+    NameOfCase());
 
 // OpenSC reports the last try and the block, never a low count: after one wrong PIN the
 // dialog still says 3 while the card has 2.
@@ -546,19 +600,14 @@ TEST_F(PcscKeypadTest, ABlockedPinIsUnblockedAfterAWrongPukWithTheEntriesInTheRe
     auto rightPuk = std::make_shared<HolderAtTheReader>(Holder({kPuk, "4321", "4321"}));
     std::vector<PinPadSeen> seen(2);
     std::string pukTriesAtTheQuestion;
-    std::size_t readerJournalAtTheQuestion = 0;
 
-    pin_flow::WithDialogs(
-        [&] { Start(Operation::Unblock, false); },
-        {AtTheReader(Operation::Unblock, wrongPuk, &seen[0]),
-         pin_flow::ExpectRetryQuestion("The PUK your entered is incorrect.\nDo you want to retry?",
-                                       wxID_YES,
-                                       [&] {
-                                           pukTriesAtTheQuestion = CardState()["puk_tries"];
-                                           readerJournalAtTheQuestion = ReaderJournal().size();
-                                       }),
-         AtTheReader(Operation::Unblock, rightPuk, &seen[1]),
-         Expect(ExpectInformation("PIN1 has been unblocked successfully"))});
+    pin_flow::WithDialogs([&] { Start(Operation::Unblock, false); },
+                          {AtTheReader(Operation::Unblock, wrongPuk, &seen[0]),
+                           pin_flow::ExpectRetryQuestion(
+                               "The PUK your entered is incorrect.\nDo you want to retry?",
+                               wxID_YES, [&] { pukTriesAtTheQuestion = CardState()["puk_tries"]; }),
+                           AtTheReader(Operation::Unblock, rightPuk, &seen[1]),
+                           Expect(ExpectInformation("PIN1 has been unblocked successfully"))});
 
     for (const PinPadSeen& dialog : seen) {
         EXPECT_EQ(dialog.title, "Unblock PIN1");
@@ -566,19 +615,19 @@ TEST_F(PcscKeypadTest, ABlockedPinIsUnblockedAfterAWrongPukWithTheEntriesInTheRe
         EXPECT_EQ(dialog.tries, "PUK Tries Left = 3");
         EXPECT_TRUE(dialog.shownAndModal);
     }
-    // The PUK first, then the new PIN twice, whichever way the reader splits them.
-    for (const auto& holder : {wrongPuk, rightPuk})
-        EXPECT_EQ(holder->Asks(), Lines{"modify current new confirm"}) << Joined(ReaderJournal());
+    // Each time the PUK first, then the new PIN twice, however the reader splits its asks.
+    EXPECT_EQ(TypedLengths(), "8 4 4 8 4 4")
+        << "the reader's asks: " << Joined(wrongPuk->Asks()) << " | " << Joined(rightPuk->Asks());
     EXPECT_EQ(pukTriesAtTheQuestion, "2");
-    EXPECT_EQ(CallsOffTheMainThread(),
-              (Lines{"enter C_Login worker user=0 pins=null", "enter C_InitPIN worker pins=null",
-                     "enter C_Login worker user=0 pins=null", "enter C_InitPIN worker pins=null"}));
+    EXPECT_EQ(
+        CallsOffTheMainThread(),
+        (Lines{"enter C_Login worker user=CKU_SO pins=null", "enter C_InitPIN worker pins=null",
+               "enter C_Login worker user=CKU_SO pins=null", "enter C_InitPIN worker pins=null"}));
     EXPECT_EQ(NewLogMessages(), Lines{});
     auto card = CardState();
     EXPECT_EQ(card["pin1_value"], "4321");
     EXPECT_EQ(card["pin1_tries"], "3");
     EXPECT_EQ(card["puk_tries"], "3");
-    EXPECT_GT(ReaderJournal().size(), readerJournalAtTheQuestion);
 }
 
 // ---- The window while the reader waits ---------------------------------------------------
@@ -660,19 +709,49 @@ TEST_F(PcscKeypadTest, WhileTheReaderWaitsTheLoopRunsAndTheWindowsAreDrawn)
 
 // ---- The card taken out while the reader waits -------------------------------------------
 
+// An error box whose text is one of several, each a true account of the same event; the
+// text shown goes to *shown.
+class ExpectErrorAmong : public wxExpectModalBase<wxMessageDialog, ExpectErrorAmong>
+{
+public:
+    ExpectErrorAmong(Lines texts, std::string* shown) : m_texts(std::move(texts)), m_shown(shown) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        *m_shown = dialog->GetMessage().utf8_string();
+        EXPECT_NE(std::find(m_texts.begin(), m_texts.end(), *m_shown), m_texts.end())
+            << "the box says: " << *m_shown;
+        EXPECT_EQ(dialog->GetCaption().utf8_string(), "Error") << *m_shown;
+        EXPECT_EQ(dialog->GetMessageDialogStyle() & wxICON_MASK, wxICON_ERROR) << *m_shown;
+        EXPECT_EQ(dialog->GetParent(), CurrentMainWindow()) << *m_shown;
+        return wxID_OK;
+    }
+
+private:
+    Lines m_texts;
+    std::string* m_shown;
+};
+
+// The bench's reader, like a real one, fails the keypad call when the card goes. What OpenSC
+// makes of that depends on whether pcscd has seen the card go by the time the call fails:
+// the card removed, or a general error.
 TEST_F(PcscKeypadTest, ACardTakenOutWhileTheReaderWaitsEndsTheDialogWithABox)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
     auto holder = std::make_shared<HolderAtTheReader>(HolderAnswering("remove"));
+    std::string box;
 
     pin_flow::WithDialogs(
         [&] { Start(Operation::Change, false); },
         {AtTheReader(Operation::Change, holder),
-         Expect(ExpectError("Error \"CKR_DEVICE_REMOVED\" while changing PIN1 of the card"))});
+         Expect(ExpectErrorAmong({"Error \"CKR_DEVICE_REMOVED\" while changing PIN1 of the card",
+                                  "Error \"CKR_GENERAL_ERROR\" while changing PIN1 of the card"},
+                                 &box))});
 
-    EXPECT_EQ(NewLogMessages(),
-              (Lines{"Change of PIN1 requested",
-                     "Error \"CKR_DEVICE_REMOVED\" while changing PIN1 of the card"}));
+    EXPECT_EQ(holder->Asks(), Lines{"modify current new confirm"});
+    EXPECT_EQ(PinTraffic(), (Lines{"modify current new confirm", "removed -> error"}));
+    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", box}));
     // The window is the holder's again: Connect finds no card and says so.
     wxTEST_DIALOG(m_window.ClickConnect(), ExpectWarning("No smart card detected on your machine"));
     EXPECT_EQ(m_window.ConnectedSlot(), std::nullopt);
@@ -682,19 +761,49 @@ TEST_F(PcscKeypadTest, ACardTakenOutWhileTheReaderWaitsEndsTheDialogWithABox)
 
 // ---- Typing on the computer on a keypad reader -------------------------------------------
 
-// Settings > Type PINs on the computer, chosen as a holder does: GTK turns the check mark
-// over before the menu's command arrives.
-void ChooseTypePinsOnComputer()
+// Answers the keypad reader with Cancel whenever it asks, from a thread of its own: while a
+// keyboard operation runs, the module is called on the main thread, and a reader that asks
+// would hold that thread until its own time ran out. What the reader asked is kept.
+class CancelEveryAsk
 {
-    wxMenuItem* item = CurrentMainWindow()->GetMenuBar()->FindItem(ID_MENU_TYPE_PINS_ON_COMPUTER);
-    ASSERT_NE(item, nullptr) << "Settings has no item Type PINs on the computer";
-    ASSERT_TRUE(item->IsCheckable());
-    item->Check(!item->IsChecked());
-    wxCommandEvent choice(wxEVT_MENU, ID_MENU_TYPE_PINS_ON_COMPUTER);
-    choice.SetInt(item->IsChecked() ? 1 : 0);
-    choice.SetEventObject(CurrentMainWindow());
-    CurrentMainWindow()->ProcessWindowEvent(choice);
-}
+public:
+    explicit CancelEveryAsk(std::string bench) : m_bench(std::move(bench))
+    {
+        m_thread = std::thread([this] { Watch(); });
+    }
+    ~CancelEveryAsk() { Stop(); }
+    CancelEveryAsk(const CancelEveryAsk&) = delete;
+    CancelEveryAsk& operator=(const CancelEveryAsk&) = delete;
+
+    // What the reader asked, once the watch has ended.
+    const Lines& Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_asks;
+    }
+
+private:
+    void Watch()
+    {
+        const std::string gate = m_bench + "/keypad/waiting";
+        while (!m_stop) {
+            std::ifstream waiting(gate);
+            std::string ask;
+            if (std::getline(waiting, ask) && !ask.empty()) {
+                m_asks.push_back(ask);
+                Bench(m_bench, "keypad cancel");
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    std::string m_bench;
+    std::atomic<bool> m_stop = false;
+    Lines m_asks;
+    std::thread m_thread;
+};
 
 struct KeyboardCase
 {
@@ -704,6 +813,8 @@ struct KeyboardCase
     const char* tries;
     const char* first;
     const char* box;
+    // What the card received through the reader (PINs masked, padded to 8 bytes).
+    Lines cardCommands;
 };
 
 void PrintTo(const KeyboardCase& c, std::ostream* out)
@@ -720,47 +831,47 @@ TEST_P(PcscKeypadKeyboardTest, WithTypingOnTheComputerChosenTheKeypadIsLeftAlone
 {
     const KeyboardCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(Connect());
-    ASSERT_NO_FATAL_FAILURE(ChooseTypePinsOnComputer());
+    m_window.ToggleMenuItem(ID_MENU_TYPE_PINS_ON_COMPUTER);
+    ASSERT_TRUE(m_window.MenuItemChecked(ID_MENU_TYPE_PINS_ON_COMPUTER));
     std::string title;
     std::string tries;
     const auto look = [&] {
         if (wxDialog* dialog = real_modal_loop::InnermostDialog())
             title = dialog->GetTitle().utf8_string();
     };
+    CancelEveryAsk reader(BenchFolder());
 
     pin_flow::WithDialogs([&] { Start(c.operation, false); },
                           {pin_flow::TypeAndConfirm(c.operation, c.first, "4321", &tries, look),
                            Expect(ExpectInformation(c.box))});
 
+    EXPECT_EQ(reader.Stop(), Lines{}) << "the reader's keypad was asked for the PINs";
     EXPECT_EQ(title, c.title);
     EXPECT_EQ(tries, c.tries);
+    EXPECT_EQ(PinTraffic(), c.cardCommands);
     EXPECT_EQ(CallsOffTheMainThread(), Lines{});
     auto card = CardState();
     EXPECT_EQ(card["pin1_value"], "4321");
     EXPECT_EQ(card["pin1_tries"], "3");
-    // The card had the PIN or PUK in a plain VERIFY through the reader; the reader's keypad
-    // was never asked for anything.
-    const Lines reader = ReaderJournal();
-    Lines keypadCalls;
-    bool plainVerify = false;
-    for (const std::string& line : reader) {
-        if (line.find("VERIFY") != std::string::npos || line.find("00 20") != std::string::npos ||
-            line.find("0020") != std::string::npos)
-            plainVerify = true;
-        if (line.find("control") != std::string::npos || line.find("CONTROL") != std::string::npos)
-            keypadCalls.push_back(line);
-    }
-    EXPECT_TRUE(plainVerify) << Joined(reader);
-    EXPECT_EQ(keypadCalls, Lines{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, PcscKeypadKeyboardTest,
-                         ::testing::Values(KeyboardCase{"Change", Operation::Change, "Change PIN1",
-                                                        "PIN1 Tries Left = 3", kPin1,
-                                                        "PIN1 has been changed successfully"},
-                                           KeyboardCase{"Unblock", Operation::Unblock,
-                                                        "Unblock PIN1", "PUK Tries Left = 3", kPuk,
-                                                        "PIN1 has been unblocked successfully"}),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(
+    Operations, PcscKeypadKeyboardTest,
+    ::testing::Values(KeyboardCase{"Change",
+                                   Operation::Change,
+                                   "Change PIN1",
+                                   "PIN1 Tries Left = 3",
+                                   kPin1,
+                                   "PIN1 has been changed successfully",
+                                   {"card 0020000108********FFFFFFFF -> 9000",
+                                    "card 0024000110********FFFFFFFF********FFFFFFFF -> 9000"}},
+                      KeyboardCase{"Unblock",
+                                   Operation::Unblock,
+                                   "Unblock PIN1",
+                                   "PUK Tries Left = 3",
+                                   kPuk,
+                                   "PIN1 has been unblocked successfully",
+                                   {"card 002C000110************************FFFFFFFF -> 9000"}}),
+    NameOfCase());
 
 } // namespace
