@@ -31,7 +31,7 @@ pin_change_case() { # reader pin current new
     new_home home
     start_kelvane "$home" "${pcsc_env[@]}"
     connect || finish
-    expect_card_read "$reader"
+    expect_card_read "Kelvane Bench Reader 00 0$reader"
     [ "$pin" = 1 ] || show_signature_page
     change_pin "$pin" "$3" "$4"
     expect_box Information "PIN$pin has been changed successfully"

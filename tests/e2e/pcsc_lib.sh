@@ -76,9 +76,9 @@ connect() {
     wait_log_count "$home" "Parsing OK" 2 || { fail "the card was not read"; return 1; }
 }
 
-# Checks the log lines of a complete reading of the card in the reader.
-expect_card_read() { # reader
-    expect_line "$home" "Reading content of the card on reader \"Kelvane Bench Reader 00 0$1\""
+# Checks the log lines of a complete reading of the card in the reader of that name.
+expect_card_read() { # reader's name
+    expect_line "$home" "Reading content of the card on reader \"$1\""
     expect_line "$home" "Token Label = Kelvane eID (Authentication PIN)"
     expect_line "$home" "Token Label = Kelvane eID (Signature PIN)"
     expect_line "$home" "Parsing 3 certificates found on authentication/ciphering slot."
