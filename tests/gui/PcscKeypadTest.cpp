@@ -763,11 +763,13 @@ TEST_F(PcscKeypadTest, ACardTakenOutWhileTheReaderWaitsEndsTheDialogWithABox)
 
 // Answers the keypad reader with Cancel whenever it asks, from a thread of its own: while a
 // keyboard operation runs, the module is called on the main thread, and a reader that asks
-// would hold that thread until its own time ran out. What the reader asked is kept.
+// would hold that thread until its own time ran out. What the reader asked is kept, each
+// with the module calls under way at that moment.
 class CancelEveryAsk
 {
 public:
-    explicit CancelEveryAsk(std::string bench) : m_bench(std::move(bench))
+    CancelEveryAsk(std::string bench, std::function<Lines()> callsUnderWay)
+        : m_bench(std::move(bench)), m_callsUnderWay(std::move(callsUnderWay))
     {
         m_thread = std::thread([this] { Watch(); });
     }
@@ -792,7 +794,7 @@ private:
             std::ifstream waiting(gate);
             std::string ask;
             if (std::getline(waiting, ask) && !ask.empty()) {
-                m_asks.push_back(ask);
+                m_asks.push_back(ask + ", while the module was in: " + Joined(m_callsUnderWay()));
                 Bench(m_bench, "keypad cancel");
             }
             std::this_thread::sleep_for(10ms);
@@ -800,6 +802,7 @@ private:
     }
 
     std::string m_bench;
+    std::function<Lines()> m_callsUnderWay;
     std::atomic<bool> m_stop = false;
     Lines m_asks;
     std::thread m_thread;
@@ -839,7 +842,7 @@ TEST_P(PcscKeypadKeyboardTest, WithTypingOnTheComputerChosenTheKeypadIsLeftAlone
         if (wxDialog* dialog = real_modal_loop::InnermostDialog())
             title = dialog->GetTitle().utf8_string();
     };
-    CancelEveryAsk reader(BenchFolder());
+    CancelEveryAsk reader(BenchFolder(), [this] { return CallsUnderWay(); });
 
     pin_flow::WithDialogs([&] { Start(c.operation, false); },
                           {pin_flow::TypeAndConfirm(c.operation, c.first, "4321", &tries, look),
