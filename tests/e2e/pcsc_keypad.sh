@@ -26,9 +26,18 @@ start_on_keypad_reader() {
     expect_card_read "$KEYPAD_READER_NAME"
 }
 
+dialog_or_box_shown() { # title
+    xdotool search --all --onlyvisible --pid "$APP" --name "^($1|Error|Warning|Information)$" >/dev/null 2>&1
+}
+
 # Waits for the pinpad dialog with the title: a dialog on the bus, with the tries line given.
+# A box in its place (the operation ended before the reader asked) fails at once.
 wait_pinpad_dialog() { # title tries
-    wait_window "$APP" "^$1$" >/dev/null || { fail "$1 did not open; the program shows: $(boxes_shown)"; return 1; }
+    wait_until dialog_or_box_shown "$1" || { fail "$1 did not open"; return 1; }
+    if ! xdotool search --all --onlyvisible --pid "$APP" --name "^$1$" >/dev/null 2>&1; then
+        fail "$1 is not open; the program shows: $(boxes_shown)"
+        return 1
+    fi
     tree_showing "dialog [$1]" >/dev/null || fail "$1 is no dialog on the accessibility bus"
     tree_showing "label [$2]" >/dev/null ||
         fail "$1 does not show [$2]; it shows: $("$ATSPI_TREE" "$PROGRAM" | grep -E '^ *label ' | paste -sd'|')"
