@@ -303,8 +303,8 @@ for pin in 1234 4826 9999 5555 7391 123456 975310 12345678 87654321 24681357; do
     done
     if grep -v '^card ' "$journal" | grep -q "$pin"; then fail "PIN $pin in the journal"; fi
 done
-expect_eq "$(ls -A "$bench/keypad" | grep -v '^journal.log$\|^libifdkeypad.so$' || true)" "" \
-    "files left in the keypad folder"
+left=$(find "$bench/keypad" -mindepth 1 ! -name journal.log ! -name libifdkeypad.so)
+expect_eq "$left" "" "files left in the keypad folder"
 ok "the journal tells the requests, the readers' answers and the masked commands, no PIN"
 
 # --- the holder's verbs refuse what the reader does not ask for
