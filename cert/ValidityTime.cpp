@@ -1,5 +1,7 @@
 #include "cert/ValidityTime.h"
 
+#include "cert/MissingSeconds.h"
+
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -126,11 +128,18 @@ bool IsCalendarTime(const std::tm& fields)
 
 } // namespace
 
-bool ConvertAsn1Time(const ASN1_TIME* time, std::tm* fields)
+bool ConvertAsn1Time(const ASN1_TIME* given, std::tm* fields)
 {
+    if (given == nullptr || fields == nullptr) {
+        return false;
+    }
+    // Seconds left out are written in as "00" first, so that every OpenSSL takes the time
+    // (see cert/MissingSeconds.h) and the seconds are there to read below.
+    const TimeWithSeconds completed(given);
+    const ASN1_TIME* time = completed.Get();
     // OpenSSL's check vouches for the layout (digits where digits belong, valid month, day
     // and hour ranges, a zone at the end); the reads below still stay inside the string.
-    if (time == nullptr || fields == nullptr || ASN1_TIME_check(time) != 1) {
+    if (ASN1_TIME_check(time) != 1) {
         return false;
     }
     const int type = ASN1_STRING_type(time);
@@ -139,14 +148,10 @@ bool ConvertAsn1Time(const ASN1_TIME* time, std::tm* fields)
     int month = 0;
     if (!ReadYear(text, type, &result.tm_year) || !text.ReadNumber(2, &month) ||
         !text.ReadNumber(2, &result.tm_mday) || !text.ReadNumber(2, &result.tm_hour) ||
-        !text.ReadNumber(2, &result.tm_min)) {
+        !text.ReadNumber(2, &result.tm_min) || !text.ReadNumber(2, &result.tm_sec)) {
         return false;
     }
     result.tm_mon = month - 1;
-    // Both types may leave out the seconds.
-    if (text.NextIsDigit() && !text.ReadNumber(2, &result.tm_sec)) {
-        return false;
-    }
     // A fraction of a second is not shown, so it is dropped.
     if (type == V_ASN1_GENERALIZEDTIME && text.NextIs('.')) {
         text.Take();

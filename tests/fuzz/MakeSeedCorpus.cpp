@@ -42,6 +42,17 @@ std::vector<unsigned char> TextSeed(unsigned char choice, const std::string& tex
     return bytes;
 }
 
+// The authentication certificate with validity times to the minute, which OpenSSL 3.3 and
+// later read only once the seconds are written in.
+personalisation::CertificateRequest WithoutSeconds(personalisation::CertificateRequest wanted)
+{
+    wanted.notBefore = "2401150930Z";
+    wanted.notBeforeEncoding = personalisation::TimeEncoding::UtcTime;
+    wanted.notAfter = "202901142359Z";
+    wanted.notAfterEncoding = personalisation::TimeEncoding::GeneralizedTime;
+    return wanted;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,6 +75,8 @@ int main(int argc, char** argv)
         {"ciphering.der", personalisation::DemoHolderRequest(Purpose::SmimeEncryption)},
         {"signature.der", personalisation::DemoHolderRequest(Purpose::SmimeSigning)},
         {"authority.der", personalisation::DemoAuthorityRequest()},
+        {"authentication-no-seconds.der",
+         WithoutSeconds(personalisation::DemoHolderRequest(Purpose::SslClient))},
     };
     for (const auto& certificate : certificates) {
         const auto der = personalisation::MakeCertificate(certificate.wanted);

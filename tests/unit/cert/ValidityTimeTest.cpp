@@ -64,6 +64,16 @@ const ConversionCase conversionCases[] = {
     {"20120305140709Z", Generalized, "2012-03-05 14:07:09"},
     {"20120305140709.123Z", Generalized, "2012-03-05 14:07:09"},
     {"201203051407Z", Generalized, "2012-03-05 14:07:00"},
+    // Twelve digits and a Z: a UTCTime with its seconds, a GeneralizedTime without.
+    {"201203051407Z", Utc, "2020-12-03 05:14:07"},
+    // Without seconds, the rest is judged as it is with them.
+    {"1202301407Z", Utc, nullptr},
+    {"1203051407+02", Utc, nullptr},
+    {"1203051407", Utc, nullptr},
+    {"1203051407Z0", Utc, nullptr},
+    {"1203051407Z", Generalized, nullptr},
+    {"201203051407.5Z", Generalized, nullptr},
+    {"2012030514Z", Generalized, nullptr},
     // The first year that can be shown, and the one before.
     {"19000101000000Z", Generalized, "1900-01-01 00:00:00"},
     {"18991231235959Z", Generalized, nullptr},
