@@ -128,7 +128,8 @@ protected:
     Fields PageFields(CertificatePage page)
     {
         Fields texts;
-        for (wxTextCtrl* field : Access().Page(page).fields)
+        const CertificatePageView view = Access().Page(page);
+        for (wxTextCtrl* field : view.fields)
             texts.push_back(field->GetValue().utf8_string());
         return texts;
     }
