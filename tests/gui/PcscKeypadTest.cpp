@@ -592,41 +592,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- An unblock on the keypad ------------------------------------------------------------
 
-TEST_F(PcscKeypadTest, ABlockedPinIsUnblockedAfterAWrongPukWithTheEntriesInTheReadersOrder)
+// OpenSC 0.23 cannot unblock on the keypad a card that has no security officer PIN: the
+// login as security officer without a PUK succeeds without asking the reader and keeps no
+// PUK, and C_InitPIN without a PIN then refuses at once, before the reader or the card is
+// asked (tests/pcsc/README.md). The holder is shown that refusal, the card keeps its blocked
+// PIN and its PUK's tries, and nothing waits for a keypad that was never asked.
+TEST_F(PcscKeypadTest, AKeypadUnblockIsRefusedByOpenScBeforeTheReaderIsAsked)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_NO_FATAL_FAILURE(BlockPin1());
-    auto wrongPuk = std::make_shared<HolderAtTheReader>(Holder({"87654321", "4321", "4321"}));
-    auto rightPuk = std::make_shared<HolderAtTheReader>(Holder({kPuk, "4321", "4321"}));
-    std::vector<PinPadSeen> seen(2);
-    std::string pukTriesAtTheQuestion;
 
-    pin_flow::WithDialogs([&] { Start(Operation::Unblock, false); },
-                          {AtTheReader(Operation::Unblock, wrongPuk, &seen[0]),
-                           pin_flow::ExpectRetryQuestion(
-                               "The PUK your entered is incorrect.\nDo you want to retry?",
-                               wxID_YES, [&] { pukTriesAtTheQuestion = CardState()["puk_tries"]; }),
-                           AtTheReader(Operation::Unblock, rightPuk, &seen[1]),
-                           Expect(ExpectInformation("PIN1 has been unblocked successfully"))});
+    pin_flow::WithDialogs(
+        [&] { Start(Operation::Unblock, false); },
+        {Expect(RunModal<MyUnblockPinPadDlg>().WatchdogAfter(kAtTheReader)),
+         Expect(ExpectError("Error \"CKR_ARGUMENTS_BAD\" while unblocking PIN1 of the card"))});
 
-    for (const PinPadSeen& dialog : seen) {
-        EXPECT_EQ(dialog.title, "Unblock PIN1");
-        // OpenSC tells nothing of the PUK's counter: the dialog offers the full count.
-        EXPECT_EQ(dialog.tries, "PUK Tries Left = 3");
-        EXPECT_TRUE(dialog.shownAndModal);
-    }
-    // Each time the PUK first, then the new PIN twice, however the reader splits its asks.
-    EXPECT_EQ(TypedLengths(), "8 4 4 8 4 4")
-        << "the reader's asks: " << Joined(wrongPuk->Asks()) << " | " << Joined(rightPuk->Asks());
-    EXPECT_EQ(pukTriesAtTheQuestion, "2");
-    EXPECT_EQ(
-        CallsOffTheMainThread(),
-        (Lines{"enter C_Login worker user=CKU_SO pins=null", "enter C_InitPIN worker pins=null",
-               "enter C_Login worker user=CKU_SO pins=null", "enter C_InitPIN worker pins=null"}));
+    EXPECT_EQ(CallsOffTheMainThread(), (Lines{"enter C_Login worker user=CKU_SO pins=null",
+                                              "enter C_InitPIN worker pins=null"}));
+    EXPECT_EQ(PinTraffic(), Lines{}) << "the reader or the card was asked after all";
     EXPECT_EQ(NewLogMessages(), Lines{});
     auto card = CardState();
-    EXPECT_EQ(card["pin1_value"], "4321");
-    EXPECT_EQ(card["pin1_tries"], "3");
+    EXPECT_EQ(card["pin1_value"], kPin1);
+    EXPECT_EQ(card["pin1_tries"], "0");
     EXPECT_EQ(card["puk_tries"], "3");
 }
 
@@ -858,23 +845,39 @@ TEST_P(PcscKeypadKeyboardTest, WithTypingOnTheComputerChosenTheKeypadIsLeftAlone
     EXPECT_EQ(card["pin1_tries"], "3");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, PcscKeypadKeyboardTest,
-    ::testing::Values(KeyboardCase{"Change",
-                                   Operation::Change,
-                                   "Change PIN1",
-                                   "PIN1 Tries Left = 3",
-                                   kPin1,
-                                   "PIN1 has been changed successfully",
-                                   {"card 0020000108********FFFFFFFF -> 9000",
-                                    "card 0024000110********FFFFFFFF********FFFFFFFF -> 9000"}},
-                      KeyboardCase{"Unblock",
-                                   Operation::Unblock,
-                                   "Unblock PIN1",
-                                   "PUK Tries Left = 3",
-                                   kPuk,
-                                   "PIN1 has been unblocked successfully",
-                                   {"card 002C000110************************FFFFFFFF -> 9000"}}),
-    NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Operations, PcscKeypadKeyboardTest,
+                         ::testing::Values(KeyboardCase{
+                             "Change",
+                             Operation::Change,
+                             "Change PIN1",
+                             "PIN1 Tries Left = 3",
+                             kPin1,
+                             "PIN1 has been changed successfully",
+                             {"card 0020000108********FFFFFFFF -> 9000",
+                              "card 0024000110********FFFFFFFF********FFFFFFFF -> 9000"}}),
+                         NameOfCase());
+
+// The PUK and the new PIN typed on the computer do not keep OpenSC 0.23 from the keypad: on a
+// reader with one it sends every unblock there, whatever the PINs it was given, and asks for
+// the PUK and the new PIN twice while C_InitPIN holds the main thread. The holder who cancels
+// on the reader is told the module's answer; the card keeps its PIN and its PUK's tries.
+TEST_F(PcscKeypadTest, WithTypingOnTheComputerOpenScStillTakesAnUnblockToTheKeypad)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    m_window.ToggleMenuItem(ID_MENU_TYPE_PINS_ON_COMPUTER);
+    CancelEveryAsk reader(BenchFolder(), [this] { return CallsUnderWay(); });
+
+    pin_flow::WithDialogs(
+        [&] { Start(Operation::Unblock, false); },
+        {pin_flow::TypeAndConfirm(Operation::Unblock, kPuk, "43214321"),
+         Expect(ExpectError("Error \"CKR_FUNCTION_CANCELED\" while unblocking PIN1 of the card"))});
+
+    EXPECT_EQ(reader.Stop(), Lines{"modify current new confirm, while the module was in: "
+                                   "enter C_InitPIN main pins=given"});
+    EXPECT_EQ(CallsOffTheMainThread(), Lines{});
+    auto card = CardState();
+    EXPECT_EQ(card["pin1_value"], kPin1);
+    EXPECT_EQ(card["puk_tries"], "3");
+}
 
 } // namespace
