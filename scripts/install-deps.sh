@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libgtk-3-dev libssl-dev libp11-kit-dev libgtest-dev
-  gettext locales
+  gettext locales git
   xvfb xauth xdotool imagemagick x11-utils openssl
   dbus-daemon at-spi2-core python3-pyatspi python3-pil weston
   clang-format
