@@ -91,7 +91,7 @@ PIN1 has been changed successfully" "$(pin_lines "Change of PIN1 requested")" "t
     expect_card pin1_value=4321 pin1_tries=3 pin2_value=123456 reader="$KEYPAD_READER"
     quit
     ;;
-unblock_after_wrong_puk)
+unblock_refused_by_opensc)
     "$STACK" insert "$KEYPAD_READER" "$BENCH" || { fail "the card did not go in"; finish; }
     # Another program's three wrong PINs block PIN1; given on its command line, they go to
     # the card in plain VERIFY commands, not through the keypad.
@@ -101,16 +101,13 @@ unblock_after_wrong_puk)
     done
     expect_card pin1_tries=0
     start_on_keypad_reader
-    open_pinpad_dialog "$UNBLOCK_PIN_X" "Unblock PIN1" "PUK Tries Left = 3" || finish
-    type_on_keypad "modify current new confirm" 87654321 4321 4321 || finish
-    expect_two_line_box "The PUK your entered is incorrect." "Do you want to retry?"
-    expect_card puk_tries=2 pin1_tries=0
-    answer_box Error alt+y
-    # Yes: the next attempt's dialog, with the tries OpenSC reports (it tells none of the PUK).
-    wait_pinpad_dialog "Unblock PIN1" "PUK Tries Left = 3" || finish
-    type_on_keypad "modify current new confirm" 12345678 4321 4321 || finish
-    expect_box Information "PIN1 has been unblocked successfully"
-    expect_card pin1_value=4321 pin1_tries=3 puk_tries=3
+    # OpenSC 0.23 keeps no PUK from a security officer login without one and refuses the
+    # unblock before it asks the reader (tests/pcsc/README.md): the pinpad dialog ends by
+    # itself and the holder is told the module's answer.
+    xdotool mousemove --window "$WINDOW" --sync "$UNBLOCK_PIN_X" "$BUTTONS_Y" click 1
+    expect_box Error 'Error "CKR_ARGUMENTS_BAD" while unblocking PIN1 of the card'
+    expect_eq "" "$(grep -E '^(verify|modify)' "$BENCH/keypad/journal.log")" "what the reader was asked"
+    expect_card pin1_value=1234 pin1_tries=0 puk_tries=3
     quit
     ;;
 cancel_on_keypad)
