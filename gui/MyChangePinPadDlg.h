@@ -6,8 +6,8 @@
 #include "gui/PinPadOperation.h"
 
 // The PIN change on a pinpad reader: tells the holder what to type on the reader, in the
-// order the reader asks, while it collects the current PIN and the new one twice. GetResult gives
-// the module's return value unchanged. Only that result ends the dialog.
+// order the reader asks, while it collects the current PIN and the new one twice. GetResult
+// gives the module's return value unchanged. Only that result ends the dialog.
 class MyChangePinPadDlg : public ChangePinPadDlg
 {
 public:

@@ -6,9 +6,9 @@
 #include "gui/UnblockPinPadDlg.h"
 
 // The PIN unblock on a pinpad reader: tells the holder what to type on the reader, in the
-// order the reader asks, while it collects the PUK and then the new PIN twice. GetResult gives the
-// module's return value unchanged: that of the PUK's login when the card refused it, otherwise that
-// of setting the new PIN. Only that result ends the dialog.
+// order the reader asks, while it collects the PUK and then the new PIN twice. GetResult
+// gives the module's return value unchanged: that of the PUK's login when the card refused
+// it, otherwise that of setting the new PIN. Only that result ends the dialog.
 class MyUnblockPinPadDlg : public UnblockPinPadDlg
 {
 public:

@@ -15,10 +15,10 @@ enum class KeypadUse
 };
 
 // The holder's PIN operations on the card connected in cardSlot, whose PIN application sits
-// in pinSlot: the dialogs over the window, the card's answers told in boxes and log lines,
-// and another try when the holder wants one; the keypad only as keypadUse allows. Each returns
-// false when it stopped because pinSlot could not be shown to be on the card's reader: that slot
-// may now hold another card.
+// in pinSlot: the dialogs over the window (the keypad's only as keypadUse allows), the card's
+// answers told in boxes and log lines, and another try when the holder wants one. Each
+// returns false when it stopped because pinSlot could not be shown to be on the card's
+// reader: that slot may now hold another card.
 bool RunPinChange(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
                   CK_SLOT_ID pinSlot, bool isPin2, KeypadUse keypadUse);
 bool RunPinUnblock(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
