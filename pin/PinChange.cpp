@@ -5,6 +5,7 @@
 #include "card/ReturnValueNames.h"
 #include "gui/MyChangePinDlg.h"
 #include "gui/MyChangePinPadDlg.h"
+#include "pin/NewPinRefusal.h"
 #include "pin/PinFlow.h"
 #include "pin/PinOperations.h"
 #include "pin/PinTries.h"
@@ -98,8 +99,9 @@ private:
             return;
         }
         const wxString name = GetReturnValueName(rv);
-        ShowError(
-            wxString::Format(_("Error \"%s\" while changing %s of the card"), name, PinName()));
+        ShowError(WithNewPinRefusalReason(
+            wxString::Format(_("Error \"%s\" while changing %s of the card"), name, PinName()), rv,
+            PinName()));
         wxLogMessage("Error \"%s\" while changing %s of the card", name, PinName());
     }
 };

@@ -7,6 +7,7 @@
 #include "card/ReturnValueNames.h"
 #include "gui/MyUnblockPinDlg.h"
 #include "gui/MyUnblockPinPadDlg.h"
+#include "pin/NewPinRefusal.h"
 #include "pin/PinFlow.h"
 #include "pin/PinOperations.h"
 #include "pin/PinTries.h"
@@ -95,8 +96,10 @@ private:
             ShowInformation(wxString::Format(_("%s has been unblocked successfully"), PinName()));
             return;
         }
-        ShowError(wxString::Format(_("Error \"%s\" while unblocking %s of the card"),
-                                   GetReturnValueName(rv), PinName()));
+        ShowError(WithNewPinRefusalReason(
+            wxString::Format(_("Error \"%s\" while unblocking %s of the card"),
+                             GetReturnValueName(rv), PinName()),
+            rv, PinName()));
     }
 };
 

@@ -585,7 +585,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"TheNewPinsDiffer",
                                  "",
                                  {kPin1, "4321", "5678"},
-                                 "Error \"CKR_PIN_INVALID\" while changing PIN1 of the card",
+                                 "Error \"CKR_PIN_INVALID\" while changing PIN1 of the card\n"
+                                 "The new PIN1 was typed differently the second time, or the "
+                                 "card did not accept it. Please try again.",
                                  {"Change of PIN1 requested",
                                   "Error \"CKR_PIN_INVALID\" while changing PIN1 of the card"}}),
     NameOfCase());

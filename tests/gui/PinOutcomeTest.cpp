@@ -115,8 +115,21 @@ INSTANTIATE_TEST_SUITE_P(
         // The session is logged out and closed after a failed change too.
         Change("ChangeSetPinFails", "", "C_SetPIN", CKR_DEVICE_ERROR, kPin1, "4321",
                "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card", kUntilSetPin),
-        Change("ChangeNewPinTooLongForTheCard", "", nullptr, 0, kPin1, "1234567890123",
-               "Error \"CKR_PIN_LEN_RANGE\" while changing PIN1 of the card", kUntilSetPin),
+        // The box says why under the module's answer; the log keeps the answer alone.
+        KeyboardOutcomeCase{
+            "ChangeNewPinTooLongForTheCard",
+            Operation::Change,
+            "",
+            "",
+            nullptr,
+            0,
+            kPin1,
+            "1234567890123",
+            "Error \"CKR_PIN_LEN_RANGE\" while changing PIN1 of the card\nThe new PIN1 is too "
+            "short "
+            "or too long for the card. Please try again.",
+            {kRequested, "Error \"CKR_PIN_LEN_RANGE\" while changing PIN1 of the card"},
+            kUntilSetPin},
         Unblock("UnblockSessionRefused", "", "C_OpenSession", CKR_DEVICE_REMOVED, kPuk,
                 "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card",
                 kSessionRefused),
@@ -257,6 +270,105 @@ INSTANTIATE_TEST_SUITE_P(
                           CKR_TOKEN_NOT_PRESENT,
                           kSessionRefusedText,
                           {kSessionRefusedText}}),
+    NameOfCase());
+
+// ---- A new PIN refused on the reader ----------------------------------------------------
+
+// A keypad reader answers two entries of the new PIN that differ with CKR_PIN_INVALID, and a
+// new PIN outside the card's lengths with CKR_PIN_LEN_RANGE. The box says so in words under
+// the module's answer, in the display language; the log keeps the answer alone, in English.
+struct RefusedNewPinCase
+{
+    const char* name;
+    const char* settings;
+    Operation operation;
+    const char* refusingFunction;
+    CK_RV refusal;
+    const char* box;
+    const char* caption;
+    Lines log;
+};
+
+void PrintTo(const RefusedNewPinCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RefusedNewPinTest : public PinFlowTest,
+                          public ::testing::WithParamInterface<RefusedNewPinCase>
+{
+};
+
+TEST_P(RefusedNewPinTest, TheBoxSaysWhyTheNewPinWasRefused)
+{
+    const RefusedNewPinCase& c = GetParam();
+    WriteSettingsFile(c.settings);
+    Connect(true);
+    ASSERT_EQ(sim_force_result(c.refusingFunction, 1, c.refusal), 0) << sim_last_error();
+    // An unblock's refusal comes after the PUK was typed on the reader; a change's at once.
+    std::vector<Expectation> dialogs;
+    if (c.operation == Operation::Unblock) {
+        ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_DIGITS, kPuk, nullptr), 0);
+        HoldKeypad();
+        dialogs.push_back(OnReaderKeypad(c.operation));
+    } else {
+        dialogs.push_back(PinPadEndingAtOnce(c.operation));
+    }
+    dialogs.push_back(Expect(ExpectMessageBox(c.box, c.caption, wxICON_ERROR, wxID_OK)));
+
+    WithDialogs([&] { Start(c.operation, false); }, dialogs);
+    sim_release_keypad(kReader);
+
+    EXPECT_EQ(NewLogMessages(), c.log);
+    EXPECT_EQ(CardAnswerToLogin(Pin1Slot(), CKU_USER, kPin1), static_cast<CK_RV>(CKR_OK))
+        << "the PIN was changed";
+}
+
+const char kEnglish[] = "[Languages]\nSelected=60\n";
+const char kLatvian[] = "[Languages]\nSelected=127\n";
+const char kDifferedAtTheReader[] = "Error \"CKR_PIN_INVALID\" while changing PIN1 of the card";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedNewPinTest,
+    ::testing::Values(
+        RefusedNewPinCase{"ChangeNewPinsDiffer",
+                          kEnglish,
+                          Operation::Change,
+                          "C_SetPIN",
+                          CKR_PIN_INVALID,
+                          "Error \"CKR_PIN_INVALID\" while changing PIN1 of the card\nThe new PIN1 "
+                          "was typed differently the second time, or the card did not accept it. "
+                          "Please try again.",
+                          "Error",
+                          {kRequested, kDifferedAtTheReader}},
+        RefusedNewPinCase{"ChangeNewPinsDifferInLatvian",
+                          kLatvian,
+                          Operation::Change,
+                          "C_SetPIN",
+                          CKR_PIN_INVALID,
+                          "Kļūda \"CKR_PIN_INVALID\", mainot kartes PIN1\nJaunais PIN1 otrajā "
+                          "reizē tika ievadīts citādi, vai arī karte to nepieņēma. Lūdzu, "
+                          "mēģiniet vēlreiz.",
+                          "Kļūda",
+                          {kRequested, kDifferedAtTheReader}},
+        RefusedNewPinCase{"UnblockNewPinOutsideTheCardsLengths",
+                          kEnglish,
+                          Operation::Unblock,
+                          "C_InitPIN",
+                          CKR_PIN_LEN_RANGE,
+                          "Error \"CKR_PIN_LEN_RANGE\" while unblocking PIN1 of the card\nThe new "
+                          "PIN1 is too short or too long for the card. Please try again.",
+                          "Error",
+                          {}},
+        RefusedNewPinCase{"UnblockNewPinOutsideTheCardsLengthsInLatvian",
+                          kLatvian,
+                          Operation::Unblock,
+                          "C_InitPIN",
+                          CKR_PIN_LEN_RANGE,
+                          "Kļūda \"CKR_PIN_LEN_RANGE\", atbloķējot kartes PIN1\nJaunais PIN1 "
+                          "kartei ir par īsu vai par garu. Lūdzu, mēģiniet vēlreiz.",
+                          "Kļūda",
+                          {}}),
     NameOfCase());
 
 } // namespace
