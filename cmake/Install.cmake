@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 
 set(KELVANE_APP_ID "org.example.Kelvane")
-set(KELVANE_RELEASE_DATE "2026-12-16" CACHE STRING "Release date of this version, for the metainfo")
+set(KELVANE_RELEASE_DATE "2027-01-03" CACHE STRING "Release date of this version, for the metainfo")
 set(KELVANE_PROGRAM_DIR "lib/kelvane")
 # Who answers for the package, in its control file and its changelog.
 set(KELVANE_MAINTAINER "The Kelvane developers <kelvane@example.org>")
