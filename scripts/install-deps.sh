@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running and testing Kelvane needs.
+# Installs every package that building, running and testing Kelvane needs, on Debian 12 or 13:
+# each name here is the same on both.
 # Safe to run again: it installs only what is missing and stays quiet when all is there.
 set -euo pipefail
 
