@@ -178,17 +178,21 @@ pcsc_port_listening() { # port
 pcsc_write_config() { # dir base_port
     local dir=$1 port=$2 reader_dir="$1/reader.conf.d"
     mkdir -p "$reader_dir"
-    # LIBPATH is seen from pcscd's namespace, where the driver is copied into /run because
-    # the system's driver folder is hidden (see pcsc_start_pcscd).
-    cat >"$reader_dir/vpcd" <<EOF
+    # Both readers in one file, in the order clients must see them: pcscd takes the files of
+    # its configuration folder in the order the file system lists them, which on a tmpfs is
+    # the newest first, and the keypad reader would then come first and move the other
+    # readers' slots. A bench folder of an earlier layout may still hold other files.
+    rm -f "$reader_dir"/*
+    # LIBPATH is seen from pcscd's namespace, where the drivers are copied into /run because
+    # the system's driver folder is hidden (see pcsc_start_pcscd). The keypad reader's card
+    # connects to the third port; its gate, input and journal are in DIR/keypad (see
+    # keypad/holder.h).
+    cat >"$reader_dir/readers" <<EOF
 FRIENDLYNAME "$PCSC_READER_NAME"
 DEVICENAME   /dev/null:$port
 LIBPATH      /run/kelvane-pcsc/libifdvpcd.so
 CHANNELID    $port
-EOF
-    # The keypad reader's card connects to the third port; its gate, input and journal are
-    # in DIR/keypad (see keypad/holder.h).
-    cat >"$reader_dir/keypad" <<EOF
+
 FRIENDLYNAME "$PCSC_KEYPAD_NAME"
 DEVICENAME   127.0.0.1:$((port + 2)):$dir/keypad
 LIBPATH      /run/kelvane-pcsc/libifdkeypad.so
