@@ -242,21 +242,30 @@ pcsc_keypad_driver() { # dir
 # /run/pcscd (bound to DIR/run) and copies of the readers' drivers, and an empty tmpfs over
 # the system's driver folder keeps pcscd from taking USB readers of the machine.
 pcsc_start_pcscd() { # dir keypad_driver
-    local dir=$1 driver namespace=(unshare --mount --propagation private)
+    local dir=$1 driver namespace=(unshare --mount --propagation private) help polkit=""
     driver=$(readlink -f /usr/lib/pcsc/drivers/serial/libifdvpcd.so)
+    # A pcscd built with polkit (pcsc-lite 2, Debian 13) asks the system's polkit daemon
+    # whether each client may use the readers, and refuses every client when none answers,
+    # as on a bench without one; the bench's readers are its own, so it lets every client
+    # in. A pcscd without polkit (Debian 12's 1.9.9) does not know the option. (The help is
+    # kept in a variable: `grep -q` in a pipe could end pcscd early, which pipefail would
+    # take for a failure.)
+    help=$(pcscd --help 2>&1) || true
+    [[ $help != *--disable-polkit* ]] || polkit=--disable-polkit
     [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount --propagation private)
     mkdir -p "$dir/run"
+    # The shell's last argument is the bench folder, by which pcsc_bench_pids knows it.
     # shellcheck disable=SC2016  # expanded by the inner shell
     setsid "${namespace[@]}" -- /bin/sh -c '
         set -e
         mount -t tmpfs -o mode=0755 kelvane-pcsc /run
         mkdir -p /run/pcscd /run/kelvane-pcsc
         cp "$1" /run/kelvane-pcsc/libifdvpcd.so
-        cp "$3" /run/kelvane-pcsc/libifdkeypad.so
+        cp "$2" /run/kelvane-pcsc/libifdkeypad.so
         mount -t tmpfs -o mode=0755,ro kelvane-pcsc-drivers /usr/lib/pcsc/drivers
-        mount --bind "$2/run" /run/pcscd
-        exec pcscd --foreground --config "$2/reader.conf.d"
-    ' sh "$driver" "$dir" "$2" </dev/null >"$dir/pcscd.log" 2>&1 &
+        mount --bind "$4/run" /run/pcscd
+        exec pcscd --foreground --config "$4/reader.conf.d" $3
+    ' sh "$driver" "$2" "$polkit" "$dir" </dev/null >"$dir/pcscd.log" 2>&1 &
     echo $! >"$dir/pcscd.pid"
 }
 
