@@ -243,13 +243,25 @@ keypad_case() { # arguments asks action result state
 }
 
 # --- PINs on the keypad, from the first change to an unblock with the PUK
+# An unblock after a security officer login without a PUK never reaches the keypad and
+# leaves the counters as they were, but who refuses it depends on OpenSC: before 0.24 it
+# builds a RESET RETRY COUNTER with neither PUK nor new PIN and will not send it
+# (CKR_ARGUMENTS_BAD); from 0.24 it sends that command without data, and the card, which
+# has verified no PUK, refuses it (6982, CKR_USER_NOT_LOGGED_IN).
+opensc_version=$(opensc-tool --info | sed -n '1s/^OpenSC \([0-9.]*\).*/\1/p')
+[ -n "$opensc_version" ] || fail "opensc-tool --info names no version: $(opensc-tool --info)"
+if [ "$(printf '%s\n' 0.24 "$opensc_version" | sort -V | head -n 1)" = 0.24 ]; then
+    unblock_without_puk="CKR_USER_NOT_LOGGED_IN | pin1_tries=0 puk_tries=3"
+else
+    unblock_without_puk="CKR_ARGUMENTS_BAD     | pin1_tries=0 puk_tries=3"
+fi
 "$stack" reset
 while IFS='|' read -r arguments asks action result state; do
     # Each field without the blanks that align the table.
     # shellcheck disable=SC2086,SC2116
     keypad_case "$(echo $arguments)" "$(echo $asks)" "$(echo $action)" "$(echo $result)" \
         "$(echo $state)" </dev/null
-done <<'TABLE'
+done <<TABLE
 --slot 8 --change-pin              | modify current new confirm | type 1234 4826 4826 | OK                    | pin1_value=4826 pin1_tries=3
 --slot 8 --login --list-objects    | verify pin                 | type 4826           | OK                    | pin1_tries=3
 --slot 8 --change-pin              | modify current new confirm | type 9999 5555 5555 | CKR_PIN_INCORRECT     | pin1_value=4826 pin1_tries=2
@@ -265,7 +277,7 @@ done <<'TABLE'
 --slot 8 --login --list-objects    | verify pin                 | type 0000           | CKR_PIN_INCORRECT     | pin1_tries=1
 --slot 8 --login --list-objects    | verify pin                 | type 0000           | CKR_PIN_INCORRECT     | pin1_tries=0
 --slot 8 --login --list-objects    | verify pin                 | type 7391           | CKR_PIN_LOCKED        | pin1_tries=0
---slot 8 --init-pin --login --login-type so | -                 | -                   | CKR_ARGUMENTS_BAD     | pin1_tries=0 puk_tries=3
+--slot 8 --init-pin --login --login-type so | -                 | -                   | $unblock_without_puk
 --slot 8 --init-pin --login --login-type so --so-pin 12345678 | modify current new confirm | type 87654321 24681357 24681357 | CKR_PIN_INCORRECT | pin1_tries=0 puk_tries=2 pin1_value=7391
 --slot 8 --init-pin --login --login-type so --so-pin 12345678 | modify current new confirm | type 12345678 2468 2468 | CKR_PIN_LEN_RANGE | pin1_tries=0 puk_tries=2
 --slot 8 --init-pin --login --login-type so --so-pin 12345678 | modify current new confirm | type 12345678 24681357 24681357 | OK | pin1_value=24681357 pin1_tries=3 puk_tries=3
