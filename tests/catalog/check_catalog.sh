@@ -9,14 +9,34 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 
 "$root/scripts/extract-texts.sh" "$work/fresh.pot"
-if ! diff -u "$root/data/Languages/kelvane.pot" "$work/fresh.pot"; then
+# The texts are compared, not where gettext breaks their lines: each release's xgettext breaks
+# a long text at a place of its own (0.21 after "|*.crt;", 0.23 after "|"), so the committed
+# template keeps the breaks of whichever release last wrote it. Unbroken, each text is one line
+# and a difference names it.
+msgcat --no-wrap -o "$work/committed.unwrapped" "$root/data/Languages/kelvane.pot"
+msgcat --no-wrap -o "$work/fresh.unwrapped" "$work/fresh.pot"
+if ! diff -u --label data/Languages/kelvane.pot --label "the sources" \
+    "$work/committed.unwrapped" "$work/fresh.unwrapped"; then
     echo "FAIL: data/Languages/kelvane.pot is not what the sources show; run scripts/update-catalog.sh" >&2
     failures=$((failures + 1))
 fi
 
-# Every text of the sources has a translation that is neither empty nor fuzzy.
-if ! msgcmp "$root/data/Languages/lv/kelvane.po" "$work/fresh.pot"; then
+# Every text of the sources has a translation that is neither empty nor fuzzy, and the catalog
+# translates nothing else: a live entry the sources no longer show is one that
+# scripts/update-catalog.sh would have made obsolete. msgcmp only warns of those ("this message
+# is not used"). The template has no header and the catalog has one, which msgcmp would take
+# for such an entry, so the sources' texts are given a header of their own.
+{
+    printf 'msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\n'
+    cat "$work/fresh.pot"
+} >"$work/reference.pot"
+if ! msgcmp "$root/data/Languages/lv/kelvane.po" "$work/reference.pot" 2>"$work/msgcmp.err"; then
+    cat "$work/msgcmp.err" >&2
     echo "FAIL: the Latvian catalog leaves texts of the program untranslated" >&2
+    failures=$((failures + 1))
+elif [ -s "$work/msgcmp.err" ]; then
+    cat "$work/msgcmp.err" >&2
+    echo "FAIL: the Latvian catalog translates texts the program no longer shows; run scripts/update-catalog.sh" >&2
     failures=$((failures + 1))
 fi
 
