@@ -9,7 +9,9 @@
 #include <wx/menu.h>
 #include <wx/statbmp.h>
 
+#include "DesignedSize.h"
 #include "KelvaneAppTest.h"
+#include "LargerText.h"
 #include "MainWindowAccess.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/images/Images.h"
@@ -58,10 +60,28 @@ TEST_F(MainWindowTest, OpensNotConnectedOnTheWelcomePage)
 
 TEST_F(MainWindowTest, HasAFixedSizeAndNoMaximiseBox)
 {
-    EXPECT_EQ(Window().GetMinSize(), wxSize(600, 600));
-    EXPECT_EQ(Window().GetMaxSize(), wxSize(600, 600));
+    const wxSize designed(600, 600);
+    EXPECT_TRUE(
+        HasItsDesignedSizeUnlessTheContentNeedsMore(Window(), {designed, designed, designed}));
     EXPECT_FALSE(Window().HasFlag(wxMAXIMIZE_BOX));
     EXPECT_FALSE(Window().HasFlag(wxRESIZE_BORDER));
+}
+
+// Twice the text does not fit the window's designed size: it grows, as far as its content needs
+// and no further, in both directions.
+class MainWindowLargeTextTest : public MainWindowTest
+{
+private:
+    LargerText m_largerText{2};
+};
+
+TEST_F(MainWindowLargeTextTest, GrowsAsFarAsItsContentNeeds)
+{
+    const wxSize designed(600, 600);
+    EXPECT_TRUE(
+        HasItsDesignedSizeUnlessTheContentNeedsMore(Window(), {designed, designed, designed}));
+    EXPECT_GT(Window().GetSize().x, designed.x) << "the text was not made larger";
+    EXPECT_GT(Window().GetSize().y, designed.y) << "the text was not made larger";
 }
 
 TEST_F(MainWindowTest, ShowsTheWelcomePageAndTheCertificatePages)

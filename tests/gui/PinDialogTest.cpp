@@ -15,9 +15,11 @@
 #include <wx/textctrl.h>
 
 #include "CaseName.h"
+#include "DesignedSize.h"
 #include "DialogInput.h"
 #include "DialogTesting.h"
 #include "KelvaneAppTest.h"
+#include "LargerText.h"
 #include "RealModalLoop.h"
 #include "gui/MyChangePinDlg.h"
 #include "gui/MyUnblockPinDlg.h"
@@ -60,6 +62,14 @@ void WithDialog(PinDialog kind, int triesLeft, wxWindow& parent, Action&& action
         return;
     }
     }
+}
+
+// The dialogs' sizes as they were designed; the unblock dialogs have a smallest size too.
+DesignedSize DesignedSizeOf(PinDialog kind)
+{
+    if (kind == PinDialog::ChangePin1 || kind == PinDialog::ChangePin2)
+        return {wxSize(346, 207)};
+    return {wxSize(346, 210), wxSize(346, 210)};
 }
 
 // The secret the first field gives the caller: the current PIN or the PUK.
@@ -116,8 +126,6 @@ struct WordingCase
     int triesLeft;
     const char* title;
     std::vector<std::string> labels; // first, new PIN, confirmation, tries
-    wxSize size;
-    wxSize minimumSize;
 };
 
 void PrintTo(const WordingCase& c, std::ostream* out)
@@ -140,13 +148,13 @@ TEST_P(PinDialogWordingTest, ShowsItsWordsAndIsReadyForTheFirstField)
         for (wxStaticText* label : Labels(dialog))
             labels.push_back(label->GetLabel().utf8_string());
         EXPECT_EQ(labels, expected.labels);
-        EXPECT_EQ(dialog.GetSize(), expected.size);
-        EXPECT_EQ(dialog.GetMinSize(), expected.minimumSize);
         EXPECT_EQ(dialog.GetParent(), &Window());
         const long standardDialog = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
         EXPECT_EQ(dialog.GetWindowStyleFlag() & standardDialog, standardDialog);
 
-        const int result = ShowModalWith<Dialog>(dialog, [](Dialog& shown) {
+        const int result = ShowModalWith<Dialog>(dialog, [&](Dialog& shown) {
+            EXPECT_TRUE(
+                HasItsDesignedSizeUnlessTheContentNeedsMore(shown, DesignedSizeOf(expected.kind)));
             const std::vector<wxTextCtrl*> fields = TextFields(shown);
             ASSERT_EQ(fields.size(), 3u);
             for (wxTextCtrl* field : fields) {
@@ -173,32 +181,68 @@ INSTANTIATE_TEST_SUITE_P(
             PinDialog::ChangePin1,
             3,
             "Change PIN1",
-            {"Current PIN1 : ", "New PIN1 : ", "Confirm New PIN1 : ", "PIN1 Tries Left = 3"},
-            wxSize(346, 207),
-            wxDefaultSize},
+            {"Current PIN1 : ", "New PIN1 : ", "Confirm New PIN1 : ", "PIN1 Tries Left = 3"}},
         WordingCase{
             "ChangePin2",
             PinDialog::ChangePin2,
             1,
             "Change PIN2",
-            {"Current PIN2 : ", "New PIN2 : ", "Confirm New PIN2 : ", "PIN2 Tries Left = 1"},
-            wxSize(346, 207),
-            wxDefaultSize},
+            {"Current PIN2 : ", "New PIN2 : ", "Confirm New PIN2 : ", "PIN2 Tries Left = 1"}},
         WordingCase{"UnblockPin1",
                     PinDialog::UnblockPin1,
                     3,
                     "Unblock PIN1",
-                    {"PUK : ", "New PIN1 : ", "Confirm New PIN1 : ", "PUK Tries Left = 3"},
-                    wxSize(346, 210),
-                    wxSize(346, 210)},
+                    {"PUK : ", "New PIN1 : ", "Confirm New PIN1 : ", "PUK Tries Left = 3"}},
         WordingCase{"UnblockPin2",
                     PinDialog::UnblockPin2,
                     2,
                     "Unblock PIN2",
-                    {"PUK : ", "New PIN2 : ", "Confirm New PIN2 : ", "PUK Tries Left = 2"},
-                    wxSize(346, 210),
-                    wxSize(346, 210)}),
+                    {"PUK : ", "New PIN2 : ", "Confirm New PIN2 : ", "PUK Tries Left = 2"}}),
     NameOfCase());
+
+// ---------------------------------------------------------------------------------------
+// Twice the text does not fit the designed size: each dialog grows as far as its content
+// needs, in both directions, and nothing of it is cut off.
+
+struct DialogCase
+{
+    const char* name;
+    PinDialog kind;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PinDialogLargeTextTest : public PinDialogTest,
+                               public ::testing::WithParamInterface<DialogCase>
+{
+private:
+    LargerText m_largerText{2};
+};
+
+TEST_P(PinDialogLargeTextTest, GrowsAsFarAsItsContentNeeds)
+{
+    const PinDialog kind = GetParam().kind;
+    WithDialog(kind, 3, Window(), [&](auto& dialog) {
+        using Dialog = std::remove_reference_t<decltype(dialog)>;
+        ShowModalWith<Dialog>(dialog, [&](Dialog& shown) {
+            const DesignedSize designed = DesignedSizeOf(kind);
+            EXPECT_TRUE(HasItsDesignedSizeUnlessTheContentNeedsMore(shown, designed));
+            EXPECT_GT(shown.GetSize().x, designed.size.x) << "the text was not made larger";
+            EXPECT_GT(shown.GetSize().y, designed.size.y) << "the text was not made larger";
+            PressEscape(*TextFields(shown)[0]);
+        });
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, PinDialogLargeTextTest,
+                         ::testing::Values(DialogCase{"ChangePin1", PinDialog::ChangePin1},
+                                           DialogCase{"ChangePin2", PinDialog::ChangePin2},
+                                           DialogCase{"UnblockPin1", PinDialog::UnblockPin1},
+                                           DialogCase{"UnblockPin2", PinDialog::UnblockPin2}),
+                         NameOfCase());
 
 // ---------------------------------------------------------------------------------------
 // The rule that enables OK, and what OK hands back.

@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 
 #include "CaseName.h"
+#include "DesignedSize.h"
 #include "DialogInput.h"
 #include "DialogTesting.h"
 #include "HolderCertificates.h"
@@ -242,9 +243,9 @@ TEST_F(ReaderSelectionTest, LooksAsDesignedAndCannotBeResized)
         EXPECT_EQ(dialog.GetTitle(), "Please choose your prefered reader to use");
         EXPECT_EQ(dialog.GetParent(), &Window());
         EXPECT_TRUE(dialog.GetIcon().IsOk());
-        EXPECT_EQ(dialog.GetSize(), wxSize(450, 120));
-        EXPECT_EQ(dialog.GetMinSize(), wxSize(450, 120));
-        EXPECT_EQ(dialog.GetMaxSize(), wxSize(450, 120));
+        const wxSize designed(450, 120);
+        EXPECT_TRUE(
+            HasItsDesignedSizeUnlessTheContentNeedsMore(dialog, {designed, designed, designed}));
         EXPECT_TRUE(dialog.HasFlag(wxCLOSE_BOX));
         EXPECT_FALSE(dialog.HasFlag(wxRESIZE_BORDER));
 
