@@ -22,6 +22,19 @@ string(CONFIGURE "${CPACK_PACKAGE_DESCRIPTION}" CPACK_PACKAGE_DESCRIPTION @ONLY)
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 
+# A package built on Debian 12 links other library versions than one built on Debian 13, so
+# each carries the release it was built on in its version: 1.2~deb12, 1.2~deb13. Both can sit
+# side by side in one archive, the newer release's sorts above the older's, and either sorts
+# below a plain 1.2. A system that names no release number (testing, unstable) gets none.
+file(STRINGS /etc/os-release KELVANE_OS_RELEASE_ID REGEX "^ID=")
+file(STRINGS /etc/os-release KELVANE_OS_VERSION_ID REGEX "^VERSION_ID=")
+string(REGEX REPLACE "^VERSION_ID=\"?([0-9]+).*" "\\1" KELVANE_OS_VERSION_ID "${KELVANE_OS_VERSION_ID}")
+if(KELVANE_OS_RELEASE_ID STREQUAL "ID=debian" AND KELVANE_OS_VERSION_ID MATCHES "^[0-9]+$")
+    set(KELVANE_PACKAGE_VERSION "${PROJECT_VERSION}~deb${KELVANE_OS_VERSION_ID}")
+else()
+    set(KELVANE_PACKAGE_VERSION "${PROJECT_VERSION}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_VERSION "${KELVANE_PACKAGE_VERSION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")

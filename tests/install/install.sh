@@ -136,7 +136,9 @@ package)
     fi
     deb=${packages[0]}
     expect_eq "kelvane" "$(dpkg-deb -f "$deb" Package)" "the package's name"
-    expect_eq "$KELVANE_VERSION" "$(dpkg-deb -f "$deb" Version)" "the package's version"
+    # Built on Debian 12 and on 13 the package links other libraries; its version says which.
+    expect_eq "$KELVANE_VERSION~deb$(. /etc/os-release && echo "${VERSION_ID%%.*}")" \
+        "$(dpkg-deb -f "$deb" Version)" "the package's version"
     depends=$(dpkg-deb -f "$deb" Depends)
     for library in libwxgtk3.2-1 libssl3 libgtk-3-0 libc6; do
         grep -qE "(^|, )${library}[^,]* \(>= " <<<"$depends" || fail "the package does not depend on $library: $depends"
