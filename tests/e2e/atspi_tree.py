@@ -14,6 +14,8 @@ import time
 
 import pyatspi
 
+from atspi_roles import role_name
+
 
 def text_of(node):
     if node.getRole() == pyatspi.ROLE_CHECK_MENU_ITEM:
@@ -26,7 +28,7 @@ def text_of(node):
 
 
 def tree_lines(node, depth=0):
-    lines = ["  " * depth + f"{node.getRoleName()} [{node.name}]{text_of(node)}"]
+    lines = ["  " * depth + f"{role_name(node)} [{node.name}]{text_of(node)}"]
     for child in node:
         if child is not None:
             lines.extend(tree_lines(child, depth + 1))
@@ -46,7 +48,7 @@ def selected_tab(node):
 def focused_lines(node):
     lines = []
     if node.getState().contains(pyatspi.STATE_FOCUSED):
-        lines.append(f"{node.getRoleName()} [{node.name}]{text_of(node)}{selected_tab(node)}")
+        lines.append(f"{role_name(node)} [{node.name}]{text_of(node)}{selected_tab(node)}")
     for child in node:
         if child is not None:
             lines.extend(focused_lines(child))

@@ -10,8 +10,9 @@ with status 1 when it never comes (or, for layout, when the layout is wrong).
                          left without room or is lower than the other fields, and for each
                          pair that overlaps.
   boxes PROGRAM TITLE ROLE...
-                         the screen boxes of the showing objects of the roles: role, name,
-                         x, y, width, height, separated by tabs.
+                         the screen boxes of the showing objects of the roles (named as
+                         atspi_roles.py names them): role, name, x, y, width, height,
+                         separated by tabs.
   press PROGRAM TITLE NAME
                          presses the button of that name through its action.
   type PROGRAM TITLE NAME TEXT
@@ -25,6 +26,8 @@ import sys
 import time
 
 import pyatspi
+
+from atspi_roles import role_called, role_name
 
 WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT}
 
@@ -81,7 +84,7 @@ def descendants(node, path=(), hidden=False):
 
 
 def describe(node):
-    return f"{node.getRoleName()} [{node.name}]"
+    return f"{role_name(node)} [{node.name}]"
 
 
 def box(node, coordinates):
@@ -208,10 +211,10 @@ def main(arguments):
         print("\n".join(lines + problems))
         return 1 if problems else 0
     if command == "boxes":
-        roles = set(rest)
+        roles = {role_called(name) for name in rest}
         found = retry(lambda: [
-            (node.getRoleName(), node.name) + box(node, pyatspi.DESKTOP_COORDS)
-            for node, _ in descendants(window) if node.getRoleName() in roles])
+            (role_name(node), node.name) + box(node, pyatspi.DESKTOP_COORDS)
+            for node, _ in descendants(window) if node.getRole() in roles])
         for entry in found or []:
             print("\t".join(str(part) for part in entry))
         return 0 if found else 1
