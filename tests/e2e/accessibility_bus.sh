@@ -2,7 +2,8 @@
 # again inside a private D-Bus session, and once lib.sh is loaded, start_accessibility_bus
 # starts that session's accessibility bus, stopped (with the test's homes removed) at exit.
 # ATSPI_TREE prints a running program's accessibility tree; focused, expect_focus and
-# move_focus_to follow the keyboard focus through it.
+# move_focus_to follow the keyboard focus through it, and click_on presses what the bus
+# shows where it shows it.
 if [ -z "${KELVANE_E2E_SESSION_BUS:-}" ]; then
     # dbus-run-session run as root says it cannot raise its file limit; that line is dropped.
     # The filter is a pipe, which is waited for, so the test's own failures are not lost with
@@ -13,6 +14,7 @@ if [ -z "${KELVANE_E2E_SESSION_BUS:-}" ]; then
     exit
 fi
 ATSPI_TREE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/atspi_tree.py"
+ATSPI_EXTENTS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/atspi_extents.py"
 
 start_accessibility_bus() {
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
@@ -45,4 +47,40 @@ move_focus_to() { # line key
     done
     fail "$2 never reached [$1]; the focus is on [$now]"
     return 1
+}
+
+# Clicks the middle of the showing object of the role and name, where the accessibility bus
+# places it on the screen: the holder's pointer on the button or tab they read, wherever the
+# toolkit's sizes put it. PROGRAM is the program's name on the bus.
+click_on() { # role name
+    local x y width height
+    read -r x y width height < <("$ATSPI_EXTENTS" "$PROGRAM" "$1" "$2") ||
+        { fail "no $1 [$2] is shown to click"; return 1; }
+    click_at $((x + width / 2)) $((y + height / 2))
+}
+
+# A click at the place on the screen, once the pointer is there. xdotool's --sync waits for
+# the pointer to move, which it never does when it is there already: it gives up only after
+# 15 seconds, so a second click at the same place does without it.
+click_at() { # x y
+    local X Y SCREEN WINDOW
+    eval "$(xdotool getmouselocation --shell)"
+    if [ "$X $Y" == "$1 $2" ]; then
+        xdotool click 1
+    else
+        xdotool mousemove --sync "$1" "$2" click 1
+    fi
+}
+
+# The strip across the whole window that holds the tab of that name, as window_look takes a
+# part of the window (WxH+X+Y): a choice of tab shows there, away from the text fields whose
+# blinking cursors change the window's look by themselves. The theme marks the chosen tab
+# with a bar just outside the tab's box, so the strip reaches a quarter of the tab's height
+# beyond it on either side.
+tab_row() { # window tab
+    local x y width height window_width
+    read -r x y width height < <("$ATSPI_EXTENTS" --window "$PROGRAM" "page tab" "$2") ||
+        { fail "no page tab [$2] is shown"; return 1; }
+    window_width=$(xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: \([0-9]*\)x.*/\1/p')
+    echo "${window_width}x$((height + height / 2))+0+$((y - height / 4))"
 }

@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
 # The signature certificate of the demonstration card saved through the GTK file dialog, once
 # as DER and once as BASE64; OpenSSL reads both files as the same certificate.
+# The pointer finds the tabs and buttons where the accessibility bus shows them.
+source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
 
+start_accessibility_bus
+trap 'kill "${APP:-}" 2>/dev/null || true; kill "$BUS_LAUNCHER" 2>/dev/null || true; remove_homes' EXIT
+PROGRAM=$(basename "$KELVANE")
 export LANG=en_US.UTF-8
 new_home home
 new_home exports
 start_kelvane "$home"
 
-MAIN_TABS=600x40+0+30
-CERTIFICATE_TABS=600x40+0+532
-# The signature page's "Export Certificate" button, first in the row at the page's foot.
-EXPORT_X=250
-EXPORT_Y=506
 DIALOG_TITLE="Please choose where to save the signature certificate"
 
-# Presses the signature page's "Export Certificate" and types the path into the dialog's name
+# Clicks the signature page's "Export Certificate" and types the path into the dialog's name
 # field, as a user may type a whole path there.
 export_to() { # path count-of-exports-after
-    xdotool mousemove --window "$WINDOW" --sync "$EXPORT_X" "$EXPORT_Y" click 1
+    click_on "push button" "Export Certificate" || return
     dialog=$(wait_window "$APP" "^$DIALOG_TITLE\$") || { fail "no file dialog for $1"; return; }
     wait_settled_look "$dialog" >/dev/null || fail "the file dialog did not settle"
     [ -n "${KELVANE_E2E_SHOTS:-}" ] && import -window root "$KELVANE_E2E_SHOTS/export-dialog.png"
@@ -33,13 +33,15 @@ export_to() { # path count-of-exports-after
 
 case "$CASE" in
 der_and_pem)
-    wait_settled_look "$WINDOW" "" "$MAIN_TABS" >/dev/null || fail "the window did not settle"
+    main_tabs=$(tab_row "$WINDOW" Welcome) || finish
+    wait_settled_look "$WINDOW" "" "$main_tabs" >/dev/null || fail "the window did not settle"
     # The Connect button has the focus when the window opens.
     press "$WINDOW" space
     wait_log_count "$home" "Parsing OK" 2 || fail "the card was not read"
-    tabs=$(wait_settled_look "$WINDOW" "" "$CERTIFICATE_TABS") || fail "the card page did not settle"
-    xdotool mousemove --window "$WINDOW" --sync 290 552 click 1
-    wait_settled_look "$WINDOW" "$tabs" "$CERTIFICATE_TABS" >/dev/null || fail "the signature tab did not show"
+    certificate_tabs=$(tab_row "$WINDOW" "Signature Certificate") || finish
+    tabs=$(wait_settled_look "$WINDOW" "" "$certificate_tabs") || fail "the card page did not settle"
+    click_on "page tab" "Signature Certificate"
+    wait_settled_look "$WINDOW" "$tabs" "$certificate_tabs" >/dev/null || fail "the signature tab did not show"
 
     export_to "$exports/holder.cer" 1
     expect_line "$home" "Exporting signature certificate in DER binary encoding to file \"$exports/holder.cer\""

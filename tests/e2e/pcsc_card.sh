@@ -8,10 +8,10 @@ source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pcsc_lib.sh"
 
-# Opens Change PINn on the page shown and types the current PIN and the new one twice;
-# Return presses OK, the default button.
+# Opens Change PINn with a click on the page's button and types the current PIN and the new
+# one twice; Return presses OK, the default button.
 change_pin() { # n current new
-    xdotool mousemove --window "$WINDOW" --sync "$CHANGE_PIN_X" "$BUTTONS_Y" click 1
+    click_on "push button" "Change PIN$1" || return 1
     local dialog
     dialog=$(wait_window "$APP" "^Change PIN$1$") || { fail "Change PIN$1 did not open"; return 1; }
     xdotool windowfocus --sync "$dialog"
@@ -58,8 +58,9 @@ export)
     new_home exports
     start_kelvane "$home" "${pcsc_env[@]}"
     connect || finish
-    wait_settled_look "$WINDOW" "" "$CERTIFICATE_TABS" >/dev/null || fail "the card page did not settle"
-    xdotool mousemove --window "$WINDOW" --sync "$EXPORT_X" "$BUTTONS_Y" click 1
+    row=$(certificate_tabs) || finish
+    wait_settled_look "$WINDOW" "" "$row" >/dev/null || fail "the card page did not settle"
+    click_on "push button" "Export Certificate"
     dialog=$(wait_window "$APP" "^Please choose where to save the authentication certificate$") ||
         { fail "no file dialog"; finish; }
     wait_settled_look "$dialog" >/dev/null || fail "the file dialog did not settle"

@@ -12,7 +12,6 @@ KEYPAD_READER=2
 KEYPAD_READER_NAME="Kelvane Bench Keypad 00 00"
 # OpenSC gives each reader four slots; the card's PIN1 application is the keypad reader's first.
 PIN1_SLOT=8
-UNBLOCK_PIN_X=534
 
 keypad() { # action [argument...]
     "$STACK" keypad "$@" "$BENCH"
@@ -43,10 +42,10 @@ wait_pinpad_dialog() { # title tries
         fail "$1 does not show [$2]; it shows: $("$ATSPI_TREE" "$PROGRAM" | grep -E '^ *label ' | paste -sd'|')"
 }
 
-# Presses the page's button at x, then waits for its pinpad dialog.
-open_pinpad_dialog() { # x title tries
-    xdotool mousemove --window "$WINDOW" --sync "$1" "$BUTTONS_Y" click 1
-    wait_pinpad_dialog "$2" "$3"
+# Clicks the page's button of the dialog's title, then waits for its pinpad dialog.
+open_pinpad_dialog() { # title tries
+    click_on "push button" "$1" || return 1
+    wait_pinpad_dialog "$1" "$2"
 }
 
 pinpad_dialog_gone() { # title
@@ -81,7 +80,7 @@ case "$CASE" in
 change_pin1)
     "$STACK" insert "$KEYPAD_READER" "$BENCH" || { fail "the card did not go in"; finish; }
     start_on_keypad_reader
-    open_pinpad_dialog "$CHANGE_PIN_X" "Change PIN1" "PIN1 Tries Left = 3" || finish
+    open_pinpad_dialog "Change PIN1" "PIN1 Tries Left = 3" || finish
     type_on_keypad "modify current new confirm" 1234 4321 4321
     expect_box Information "PIN1 has been changed successfully"
     wait_until pinpad_dialog_gone "Change PIN1" || fail "the pinpad dialog stayed open"
@@ -104,7 +103,7 @@ unblock_refused_by_opensc)
     # OpenSC 0.23 keeps no PUK from a security officer login without one and refuses the
     # unblock before it asks the reader (tests/pcsc/README.md): the pinpad dialog ends by
     # itself and the holder is told the module's answer.
-    xdotool mousemove --window "$WINDOW" --sync "$UNBLOCK_PIN_X" "$BUTTONS_Y" click 1
+    click_on "push button" "Unblock PIN1"
     expect_box Error 'Error "CKR_ARGUMENTS_BAD" while unblocking PIN1 of the card'
     expect_eq "" "$(grep -E '^(verify|modify)' "$BENCH/keypad/journal.log")" "what the reader was asked"
     expect_card pin1_value=1234 pin1_tries=0 puk_tries=3
@@ -113,7 +112,7 @@ unblock_refused_by_opensc)
 cancel_on_keypad)
     "$STACK" insert "$KEYPAD_READER" "$BENCH" || { fail "the card did not go in"; finish; }
     start_on_keypad_reader
-    open_pinpad_dialog "$CHANGE_PIN_X" "Change PIN1" "PIN1 Tries Left = 3" || finish
+    open_pinpad_dialog "Change PIN1" "PIN1 Tries Left = 3" || finish
     keypad cancel || fail "the reader did not take Cancel"
     wait_log_line "$home" "Request canceled by user" || fail "the log has no line for the cancel"
     wait_until pinpad_dialog_gone "Change PIN1" || fail "the pinpad dialog stayed open"

@@ -27,14 +27,6 @@ trap cleanup EXIT
 pcsc_env=()
 mapfile -t pcsc_env <"$BENCH/env"
 
-# Where the buttons sit on a certificate page, and the certificate notebook's tabs.
-CHANGE_PIN_X=392
-EXPORT_X=250
-BUTTONS_Y=506
-TABS_Y=552
-SIGNATURE_TAB_X=290
-CERTIFICATE_TABS=600x40+0+532
-
 card_field() { # key
     "$STACK" state "$BENCH" | sed -n "s/^$1=//p"
 }
@@ -88,11 +80,17 @@ expect_card_read() { # reader's name
         "certificates of the holder"
 }
 
+# The certificate notebook's row of tabs, once the card's pages show.
+certificate_tabs() {
+    tab_row "$WINDOW" "Signature Certificate"
+}
+
 show_signature_page() {
-    local tabs
-    tabs=$(wait_settled_look "$WINDOW" "" "$CERTIFICATE_TABS") || fail "the card page did not settle"
-    xdotool mousemove --window "$WINDOW" --sync "$SIGNATURE_TAB_X" "$TABS_Y" click 1
-    wait_settled_look "$WINDOW" "$tabs" "$CERTIFICATE_TABS" >/dev/null || fail "the signature tab did not show"
+    local row tabs
+    row=$(certificate_tabs) || return 1
+    tabs=$(wait_settled_look "$WINDOW" "" "$row") || fail "the card page did not settle"
+    click_on "page tab" "Signature Certificate"
+    wait_settled_look "$WINDOW" "$tabs" "$row" >/dev/null || fail "the signature tab did not show"
 }
 
 # Opens the Settings menu from the keyboard and closes it again; false when it does not open

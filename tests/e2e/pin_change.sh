@@ -2,20 +2,21 @@
 # PIN1 changed from the keyboard on the demonstration card, as a holder does it: connect,
 # Change PIN1, the three fields typed, OK. Then the card refuses the old PIN and takes the new
 # one, each time through the same dialog.
+# The pointer finds the button where the accessibility bus shows it.
+source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
 
+start_accessibility_bus
+trap 'kill "${APP:-}" 2>/dev/null || true; kill "$BUS_LAUNCHER" 2>/dev/null || true; remove_homes' EXIT
+PROGRAM=$(basename "$KELVANE")
 export LANG=en_US.UTF-8
 new_home home
 start_kelvane "$home"
 
-# Where "Change PIN1" sits on the Authentication Certificate page.
-CHANGE_PIN1_X=392
-CHANGE_PIN1_Y=506
-
-# Opens Change PIN1 and types the current PIN and the new one twice; Return presses OK, the
-# default button.
+# Opens Change PIN1 with a click on the Authentication Certificate page's button and types
+# the current PIN and the new one twice; Return presses OK, the default button.
 change_pin1() { # current new
-    xdotool mousemove --window "$WINDOW" --sync "$CHANGE_PIN1_X" "$CHANGE_PIN1_Y" click 1
+    click_on "push button" "Change PIN1" || return 1
     local dialog
     dialog=$(wait_window "$APP" "^Change PIN1$") || { fail "Change PIN1 did not open"; return 1; }
     xdotool windowfocus --sync "$dialog"
