@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/syscall.h>
@@ -594,24 +597,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- An unblock on the keypad ------------------------------------------------------------
 
-// OpenSC 0.23 cannot unblock on the keypad a card that has no security officer PIN: the
-// login as security officer without a PUK succeeds without asking the reader and keeps no
-// PUK, and C_InitPIN without a PIN then refuses at once, before the reader or the card is
-// asked (tests/pcsc/README.md). The holder is shown that refusal, the card keeps its blocked
-// PIN and its PUK's tries, and nothing waits for a keypad that was never asked.
-TEST_F(PcscKeypadTest, AKeypadUnblockIsRefusedByOpenScBeforeTheReaderIsAsked)
+// What OpenSC answers C_InitPIN without a PIN after a security officer login that kept no
+// PUK, which depends on its version (tests/pcsc/README.md): before 0.24 it will not send the
+// RESET RETRY COUNTER it builds without data; from 0.24 it sends it, and the card, which has
+// verified no PUK, refuses it.
+std::string UnblockWithoutPukRefusal()
+{
+    const char* version = std::getenv("KELVANE_PCSC_OPENSC_VERSION");
+    int major = 0;
+    int minor = 0;
+    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2) {
+        ADD_FAILURE() << "the bench names no OpenSC version";
+        return {};
+    }
+    return std::pair(major, minor) < std::pair(0, 24) ? "CKR_ARGUMENTS_BAD"
+                                                      : "CKR_USER_NOT_LOGGED_IN";
+}
+
+// OpenSC cannot unblock on the keypad a card that has no security officer PIN: the login as
+// security officer without a PUK succeeds without asking the reader and keeps no PUK, and
+// C_InitPIN without a PIN is then refused without the reader being asked. The holder is
+// shown that refusal, the card keeps its blocked PIN and its PUK's tries, and nothing waits
+// for a keypad that was never asked.
+TEST_F(PcscKeypadTest, AKeypadUnblockWithoutAPukIsRefusedBeforeTheReaderIsAsked)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_NO_FATAL_FAILURE(BlockPin1());
 
-    pin_flow::WithDialogs(
-        [&] { Start(Operation::Unblock, false); },
-        {Expect(RunModal<MyUnblockPinPadDlg>().WatchdogAfter(kAtTheReader)),
-         Expect(ExpectError("Error \"CKR_ARGUMENTS_BAD\" while unblocking PIN1 of the card"))});
+    pin_flow::WithDialogs([&] { Start(Operation::Unblock, false); },
+                          {Expect(RunModal<MyUnblockPinPadDlg>().WatchdogAfter(kAtTheReader)),
+                           Expect(ExpectError("Error \"" + UnblockWithoutPukRefusal() +
+                                              "\" while unblocking PIN1 of the card"))});
 
     EXPECT_EQ(CallsOffTheMainThread(), (Lines{"enter C_Login worker user=CKU_SO pins=null",
                                               "enter C_InitPIN worker pins=null"}));
-    EXPECT_EQ(PinTraffic(), Lines{}) << "the reader or the card was asked after all";
+    EXPECT_EQ(PinTraffic(), Lines{}) << "the reader was asked, or a PIN went to the card";
     EXPECT_EQ(NewLogMessages(), Lines{});
     auto card = CardState();
     EXPECT_EQ(card["pin1_value"], kPin1);
@@ -859,10 +879,11 @@ INSTANTIATE_TEST_SUITE_P(Operations, PcscKeypadKeyboardTest,
                               "card 0024000110********FFFFFFFF********FFFFFFFF -> 9000"}}),
                          NameOfCase());
 
-// The PUK and the new PIN typed on the computer do not keep OpenSC 0.23 from the keypad: on a
-// reader with one it sends every unblock there, whatever the PINs it was given, and asks for
-// the PUK and the new PIN twice while C_InitPIN holds the main thread. The holder who cancels
-// on the reader is told the module's answer; the card keeps its PIN and its PUK's tries.
+// The PUK and the new PIN typed on the computer do not keep OpenSC (0.23 and 0.26 alike) from
+// the keypad: on a reader with one it sends every unblock there, whatever the PINs it was
+// given, and asks for the PUK and the new PIN twice while C_InitPIN holds the main thread.
+// The holder who cancels on the reader is told the module's answer; the card keeps its PIN
+// and its PUK's tries.
 TEST_F(PcscKeypadTest, WithTypingOnTheComputerOpenScStillTakesAnUnblockToTheKeypad)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());

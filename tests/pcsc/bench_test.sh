@@ -248,9 +248,7 @@ keypad_case() { # arguments asks action result state
 # builds a RESET RETRY COUNTER with neither PUK nor new PIN and will not send it
 # (CKR_ARGUMENTS_BAD); from 0.24 it sends that command without data, and the card, which
 # has verified no PUK, refuses it (6982, CKR_USER_NOT_LOGGED_IN).
-opensc_version=$(opensc-tool --info | sed -n '1s/^OpenSC \([0-9.]*\).*/\1/p')
-[ -n "$opensc_version" ] || fail "opensc-tool --info names no version: $(opensc-tool --info)"
-if [ "$(printf '%s\n' 0.24 "$opensc_version" | sort -V | head -n 1)" = 0.24 ]; then
+if [ "$(printf '%s\n' 0.24 "$KELVANE_PCSC_OPENSC_VERSION" | sort -V | head -n 1)" = 0.24 ]; then
     unblock_without_puk="CKR_USER_NOT_LOGGED_IN | pin1_tries=0 puk_tries=3"
 else
     unblock_without_puk="CKR_ARGUMENTS_BAD     | pin1_tries=0 puk_tries=3"

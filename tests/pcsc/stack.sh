@@ -269,14 +269,30 @@ pcsc_start_pcscd() { # dir keypad_driver
     echo $! >"$dir/pcscd.pid"
 }
 
+# What OpenSC does with the card differs between its versions in a few answers
+# (tests/pcsc/README.md), so its clients are told which one they load. opensc-tool opens a
+# PC/SC context even for --info: the bench's own.
+pcsc_opensc_version() { # dir
+    local version
+    version=$(pcsc_with_env "$1" opensc-tool --info 2>/dev/null |
+        sed -n '1s/^OpenSC \([0-9][0-9.]*\).*/\1/p')
+    if [ -z "$version" ]; then
+        echo "stack.sh: opensc-tool --info names no OpenSC version" >&2
+        return 1
+    fi
+    echo "$version"
+}
+
 pcsc_env_lines() { # dir
-    local module
+    local module version
     module=$(pcsc_module) || return 1
+    version=$(pcsc_opensc_version "$1") || return 1
     cat <<EOF
 KELVANE_PCSC_DIR=$1
 PCSCLITE_CSOCK_NAME=$1/run/pcscd.comm
 OPENSC_CONF=$1/opensc.conf
 KELVANE_PCSC_MODULE=$module
+KELVANE_PCSC_OPENSC_VERSION=$version
 EOF
 }
 
