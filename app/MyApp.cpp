@@ -23,6 +23,7 @@
 #include "gui/FitToContent.h"
 #include "gui/KeyboardStops.h"
 #include "gui/MyKelvaneFrame.h"
+#include "gui/WindowPlacement.h"
 #include "gui/images/Images.h"
 #include "pin/PinPadThread.h"
 
@@ -169,14 +170,19 @@ void MyApp::CreateMainWindow(const wxPoint& position)
     frame->DecorateWelcomeButtons();
     NameControlsForAssistiveTechnologies(*frame);
     LeaveDecorationOutOfTabOrder(*frame);
-    frame->SetSizeHints(wxSize(600, 600), wxSize(600, 600));
+    const wxSize size(600, 600);
+    frame->SetSizeHints(size, size);
+    // The hints alone leave wxWidgets 3.2.2's frame at the size it was built with until it is
+    // shown, and the window would be placed by that size, 40 pixels too low.
+    frame->SetSize(size);
     frame->Layout();
     // Larger only where the content needs it; the holder cannot resize it either way.
     KeepContentInside(*frame, Resizing::Fixed);
     // A window rebuilt in another language stays where the holder had put the old one; only
-    // the first window is placed in the middle of the display.
+    // the first window is placed in the middle of the display, or at its top where it is
+    // taller than the display.
     if (position == wxDefaultPosition)
-        frame->Centre(wxBOTH);
+        PlaceOnItsDisplay(*frame);
     SetTopWindow(frame);
     frame->Show();
 }

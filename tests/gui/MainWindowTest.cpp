@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/statbmp.h>
 
@@ -67,6 +68,22 @@ TEST_F(MainWindowTest, HasAFixedSizeAndNoMaximiseBox)
     EXPECT_FALSE(Window().HasFlag(wxRESIZE_BORDER));
 }
 
+// As much room above as below it, and on its left as on its right, on the display it is on.
+void ExpectCentredOnItsDisplay(wxTopLevelWindow& window)
+{
+    const wxRect area = wxDisplay(&window).GetClientArea();
+    const wxRect placed = window.GetScreenRect();
+    EXPECT_NEAR(placed.GetLeft() - area.GetLeft(), area.GetRight() - placed.GetRight(), 1)
+        << "the window spans x " << placed.GetLeft() << " to " << placed.GetRight();
+    EXPECT_NEAR(placed.GetTop() - area.GetTop(), area.GetBottom() - placed.GetBottom(), 1)
+        << "the window spans y " << placed.GetTop() << " to " << placed.GetBottom();
+}
+
+TEST_F(MainWindowTest, OpensInTheMiddleOfItsDisplay)
+{
+    ExpectCentredOnItsDisplay(Window());
+}
+
 // Twice the text does not fit the window's designed size: it grows, as far as its content needs
 // and no further, in both directions.
 class MainWindowLargeTextTest : public MainWindowTest
@@ -82,6 +99,7 @@ TEST_F(MainWindowLargeTextTest, GrowsAsFarAsItsContentNeeds)
         HasItsDesignedSizeUnlessTheContentNeedsMore(Window(), {designed, designed, designed}));
     EXPECT_GT(Window().GetSize().x, designed.x) << "the text was not made larger";
     EXPECT_GT(Window().GetSize().y, designed.y) << "the text was not made larger";
+    ExpectCentredOnItsDisplay(Window());
 }
 
 TEST_F(MainWindowTest, ShowsTheWelcomePageAndTheCertificatePages)
