@@ -6,9 +6,10 @@
 # its reason.
 #   scripts/memcheck.sh [gtest filter]
 # Needs a display: the test command's Xvfb, or one of its own when DISPLAY is unset.
+# KELVANE_MEMCHECK_BUILD names another build folder, for a second copy beside the first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/memcheck"
+build=${KELVANE_MEMCHECK_BUILD:-$root/build/memcheck}
 
 # Reading the card (first and second connect, discovery), every PIN change and unblock on the
 # keyboard and the pinpad with their outcomes, a card pulled out, and an export.
@@ -35,11 +36,21 @@ filter=${1:-$flows}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kelvane_gui_tests
 
-if [ -z "${DISPLAY:-}" ]; then
-  # shellcheck source=scripts/xvfb.sh
-  source "$root/scripts/xvfb.sh"
-  start_xvfb
+# valgrind runs a program's threads one at a time, so the tests are split into one share for
+# each core, each run in a process of its own on a display of its own: the test command's
+# displays (KELVANE_TEST_DISPLAYS), or displays started here when there is none.
+if [ -z "${KELVANE_TEST_DISPLAYS:-}" ]; then
+  if [ -n "${DISPLAY:-}" ]; then
+    KELVANE_TEST_DISPLAYS=$DISPLAY
+  else
+    # shellcheck source=scripts/xvfb.sh
+    source "$root/scripts/xvfb.sh"
+    start_xvfb_displays "$(nproc)"
+  fi
 fi
+read -ra displays <<<"$KELVANE_TEST_DISPLAYS"
+shares=$(nproc)
+((shares <= ${#displays[@]})) || shares=${#displays[@]}
 
 # GLib's slice allocator and GTK's accessibility bridge keep caches that memcheck would only
 # report as noise; the bridge is off in the tests anyway. The processes the tests fork to start
@@ -51,8 +62,40 @@ export G_SLICE=always-malloc G_DEBUG=gc-friendly NO_AT_BRIDGE=1
 export GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2
 # The tests' limits on waiting for a dialog or a program, stretched for valgrind's pace.
 export KELVANE_TEST_TIME_SCALE=20
-valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
-  --show-leak-kinds=definite --errors-for-leak-kinds=definite \
-  --num-callers=30 --child-silent-after-fork=yes \
-  --suppressions="$root/tests/valgrind/toolkit.supp" \
-  "$build/bin/kelvane_gui_tests" --gtest_filter="$filter"
+run_share() { # index
+  GTEST_TOTAL_SHARDS=$shares GTEST_SHARD_INDEX=$1 DISPLAY=${displays[$1]} \
+    valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
+    --show-leak-kinds=definite --errors-for-leak-kinds=definite \
+    --num-callers=30 --child-silent-after-fork=yes \
+    --suppressions="$root/tests/valgrind/toolkit.supp" \
+    "$build/bin/kelvane_gui_tests" --gtest_filter="$filter"
+}
+
+if ((shares == 1)); then
+  run_share 0
+  exit
+fi
+# Each share's output is kept apart and shown whole once it ends, so that a report stays
+# next to the test it came from.
+outputs=$(mktemp -d)
+# shellcheck disable=SC2317 # run by the trap
+leave() {
+  rm -rf "$outputs"
+  # The displays started here, if any.
+  if declare -F stop_xvfb >/dev/null; then stop_xvfb; fi
+}
+trap leave EXIT
+pids=()
+for ((i = 0; i < shares; i++)); do
+  run_share "$i" >"$outputs/$i" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for ((i = 0; i < shares; i++)); do
+  status=0
+  wait "${pids[$i]}" || status=$?
+  echo "=== memcheck, share $((i + 1)) of $shares (exit status $status) ==="
+  cat "$outputs/$i"
+  ((status == 0)) || failed=1
+done
+exit "$failed"

@@ -9,7 +9,8 @@
 #     brought to HEAD with its build/ folder kept, so that only what changed is built again:
 #       scripts/test-on-debian.sh 13 bash -c 'cmake --build build/test -j4 &&
 #           ctest --test-dir build/test -R ConvertAsn1Time'
-#   scripts/test-on-debian.sh [--fresh-root] [-j N] 12|bookworm|13|trixie [COMMAND [ARG...]]
+#   scripts/test-on-debian.sh [--fresh-root] [-j N] 12|bookworm|13|trixie|other [COMMAND [ARG...]]
+# "other" is Debian 13 on a machine of Debian 12, and Debian 12 on any other.
 # -j N makes nproc say N inside the root, so the test command builds and tests N at a time.
 # The packages the tests need are installed in the root by scripts/install-deps.sh and stay
 # there, so only the first run in a root installs them.
@@ -41,10 +42,19 @@ while (($#)); do
     shift
 done
 (($#)) || usage
-case $1 in
+wanted=$1
+if [ "$wanted" = other ]; then
+    # The supported release that this machine is not: CI runs the test command on both.
+    # shellcheck disable=SC1091 # the machine's own file, read for its release number
+    case $(. /etc/os-release && echo "${VERSION_ID:-}") in
+    12) wanted=13 ;;
+    *) wanted=12 ;;
+    esac
+fi
+case $wanted in
 12 | bookworm) release=bookworm ;;
 13 | trixie) release=trixie ;;
-*) echo "test-on-debian: no Debian release $1 known here (12, bookworm, 13, trixie)" >&2; exit 2 ;;
+*) echo "test-on-debian: no Debian release $1 known here (12, bookworm, 13, trixie, other)" >&2; exit 2 ;;
 esac
 shift
 if [ -n "$jobs" ] && ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kelvane with sanitizers, its Debian package and the fuzz
-# targets, and runs every test headless, on a private Xvfb display; then the card and PIN
+# targets, and runs every test headless, on private Xvfb displays; then the card and PIN
 # flows once more under valgrind's memcheck, in a build without the sanitizers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,9 +22,14 @@ cmake --build "$root/build/fuzz" -j"$(nproc)"
 # command counts as CI, so that a skip never passes for a success.
 export CI=${CI:-true}
 
+# Tests that need a display each get one of their own, so they run side by side like the
+# others. One job more than the cores: a GUI test spends part of its time waiting for the
+# toolkit or a program it started.
+jobs=$(($(nproc) + 1))
 # shellcheck source=scripts/xvfb.sh
 source "$root/scripts/xvfb.sh"
-start_xvfb
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+start_xvfb_displays "$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" \
+  --resource-spec-file "$KELVANE_TEST_RESOURCES"
 ctest --test-dir "$root/build/fuzz" --output-on-failure
 "$root/scripts/memcheck.sh"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the other scripts: starts private Xvfb displays for this shell and stops them
 # when the shell exits. -noreset keeps a server alive between clients, so one test program's
 # exit does not reset the display under the next one.
