@@ -25,8 +25,8 @@
 # Every verb but `up` finds the bench in KELVANE_PCSC_DIR, or in a folder given as its last
 # argument. The folder's path must not contain spaces: DIR/env is read as plain KEY=value.
 #
-# pcscd 1.9.9 listens on /run/pcscd/pcscd.comm whatever its environment says, so it runs in
-# a mount namespace of its own where a tmpfs covers /run and DIR/run is bound to
+# pcscd (1.9.9 and 2.3 alike) listens on /run/pcscd/pcscd.comm whatever its environment says,
+# so it runs in a mount namespace of its own where a tmpfs covers /run and DIR/run is bound to
 # /run/pcscd: its socket shows up as DIR/run/pcscd.comm, which clients are pointed at with
 # PCSCLITE_CSOCK_NAME. The system's /run/pcscd and reader configuration stay untouched.
 
