@@ -1,25 +1,29 @@
-# Sourced first by the tests that read Kelvane as assistive technologies do: the script runs
-# again inside a private D-Bus session, and once lib.sh is loaded, start_accessibility_bus
-# starts that session's accessibility bus, stopped (with the test's homes removed) at exit.
+# Sourced first by the tests that read Kelvane as assistive technologies do, then lib.sh,
+# which runs the script again inside a private D-Bus session; start_accessibility_bus starts
+# that session's accessibility bus, stopped (with the test's homes removed) at exit.
 # ATSPI_TREE prints a running program's accessibility tree; focused, expect_focus and
 # move_focus_to follow the keyboard focus through it, and click_on presses what the bus
 # shows where it shows it.
-if [ -z "${KELVANE_E2E_SESSION_BUS:-}" ]; then
-    # dbus-run-session run as root says it cannot raise its file limit; that line is dropped.
-    # The filter is a pipe, which is waited for, so the test's own failures are not lost with
-    # it when the session ends.
-    set -o pipefail
-    { KELVANE_E2E_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@" 2>&1 1>&3 3>&- |
-        { grep -v 'Failed to set fd limit' || true; } >&2; } 3>&1
-    exit
-fi
 ATSPI_TREE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/atspi_tree.py"
 ATSPI_EXTENTS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/atspi_extents.py"
 
+accessibility_bus_up() {
+    [[ "$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null)" == *" true" ]]
+}
+
+# The program and the tools are given the bus's address: otherwise they would take the one
+# that the last launcher on the display wrote there, another test's bus on a display that
+# tests take turns on. Asked before the launcher has its name, the session bus would start a
+# second one.
 start_accessibility_bus() {
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     BUS_LAUNCHER=$!
     trap 'kill "$BUS_LAUNCHER" 2>/dev/null; remove_homes' EXIT
+    wait_until accessibility_bus_up || { fail "the accessibility bus did not start"; finish; }
+    AT_SPI_BUS_ADDRESS=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress | sed 's/^ *//')
+    export AT_SPI_BUS_ADDRESS
 }
 
 # The line of the object with the keyboard focus, as atspi_tree.py prints it; with a line,

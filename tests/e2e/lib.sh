@@ -2,6 +2,21 @@
 # xdotool as a user would drive it. Without a window manager keys go to the window under the
 # pointer, so every key press first gives the window the focus explicitly.
 
+# The script runs again inside a D-Bus session of its own, so that what the program and the
+# test start on a session bus (the accessibility bus, settings) is theirs alone, whatever
+# other test runs meanwhile. dbus-run-session run as root says it cannot raise its file
+# limit, and the bus says which services it starts (GTK's settings); those lines are
+# dropped. The filter is a pipe, which is waited for, so the test's own failures are not lost
+# with it when the session ends.
+if [ -z "${KELVANE_E2E_SESSION_BUS:-}" ]; then
+    set -o pipefail
+    { KELVANE_E2E_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@" 2>&1 1>&3 3>&- |
+        { grep -v -e 'Failed to set fd limit' \
+            -e '^dbus-daemon\[[0-9]*\]: \[session [^]]*\] \(Activating\|Successfully activated\) service' ||
+            true; } >&2; } 3>&1
+    exit
+fi
+
 set -euo pipefail
 
 KELVANE=${1:?usage: $0 <kelvane executable> <case>}
@@ -38,6 +53,13 @@ new_home() { # variable
     homes+=("$made")
     printf -v "$1" '%s' "$made"
 }
+
+# A runtime folder of the test's own: the accessibility bus and weston put their sockets
+# there, which would otherwise lie at a path that every test on a display of that number
+# shares.
+new_home runtime
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
 
 # Recording stand-ins for the external programs, first on the PATH and as the desktop's
 # default browser, so that no test starts a real one (tests/stand-ins/install.sh).
