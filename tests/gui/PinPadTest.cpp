@@ -21,6 +21,7 @@
 #include <wx/stattext.h>
 
 #include "CaseName.h"
+#include "DesignedSize.h"
 #include "DialogInput.h"
 #include "DialogTesting.h"
 #include "HolderCertificates.h"
@@ -287,9 +288,13 @@ TEST_P(PinPadWordingTest, ShowsItsTitlePromptPictureAndTriesWhileTheReaderPrompt
     OpenSession(session, c.isPin2);
     PinPadView view;
 
-    const CK_RV result = Run(c.operation, session.Handle(),
-                             WhenTheReaderPrompts([&](wxDialog& dialog) { view = Look(dialog); }),
-                             c.isPin2, c.triesLeft);
+    const wxSize designed(455, 132);
+    const CK_RV result = Run(
+        c.operation, session.Handle(), WhenTheReaderPrompts([&](wxDialog& dialog) {
+            view = Look(dialog);
+            EXPECT_TRUE(HasItsDesignedSizeUnlessTheContentNeedsMore(dialog, {designed, designed}));
+        }),
+        c.isPin2, c.triesLeft);
 
     EXPECT_TRUE(view.open);
     EXPECT_TRUE(view.ownedByMainWindow);
