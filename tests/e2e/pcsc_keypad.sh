@@ -64,6 +64,23 @@ type_on_keypad() { # asks entry...
     keypad type "$@" || fail "the reader did not take the entries $*"
 }
 
+# What OpenSC answers an unblock on the keypad after a security officer login that kept no
+# PUK: before 0.24 it will not send the command it builds without the PUK; from 0.24 on it
+# sends it, and the card, which has verified no PUK, refuses it.
+unblock_without_puk_refusal() {
+    local version
+    version=$(sed -n 's/^KELVANE_PCSC_OPENSC_VERSION=//p' "$BENCH/env")
+    if [ -z "$version" ]; then
+        fail "the bench names no OpenSC version"
+        return 1
+    fi
+    if [ "$(printf '%s\n' 0.24 "$version" | sort -V | head -n1)" == 0.24 ]; then
+        echo CKR_USER_NOT_LOGGED_IN
+    else
+        echo CKR_ARGUMENTS_BAD
+    fi
+}
+
 # Checks a box of two lines (a question): the accessibility bus gives its label as two lines.
 expect_two_line_box() { # first second
     local tree
@@ -100,11 +117,12 @@ unblock_refused_by_opensc)
     done
     expect_card pin1_tries=0
     start_on_keypad_reader
-    # OpenSC 0.23 keeps no PUK from a security officer login without one and refuses the
-    # unblock before it asks the reader (tests/pcsc/README.md): the pinpad dialog ends by
-    # itself and the holder is told the module's answer.
+    # OpenSC keeps no PUK from a security officer login without one and refuses the unblock
+    # without asking the reader (tests/pcsc/README.md): the pinpad dialog ends by itself and
+    # the holder is told the module's answer, which depends on OpenSC's version.
+    refusal=$(unblock_without_puk_refusal) || finish
     click_on "push button" "Unblock PIN1"
-    expect_box Error 'Error "CKR_ARGUMENTS_BAD" while unblocking PIN1 of the card'
+    expect_box Error "Error \"$refusal\" while unblocking PIN1 of the card"
     expect_eq "" "$(grep -E '^(verify|modify)' "$BENCH/keypad/journal.log")" "what the reader was asked"
     expect_card pin1_value=1234 pin1_tries=0 puk_tries=3
     quit
