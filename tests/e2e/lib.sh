@@ -68,6 +68,9 @@ new_home programs
 export PATH="$programs/bin:$PATH"
 export XDG_CONFIG_HOME="$programs/xdg/config" XDG_DATA_HOME="$programs/xdg/data"
 export KELVANE_RECORDED_CALLS="$programs/calls"
+# What the session bus starts on demand takes these folders too, not those of whoever runs the
+# tests: GTK's settings service keeps the file dialog's last state in the settings folder.
+dbus-update-activation-environment XDG_CONFIG_HOME XDG_DATA_HOME XDG_RUNTIME_DIR
 
 # The calls the stand-ins recorded, one a line: the program, then each argument in brackets.
 recorded_calls() {
