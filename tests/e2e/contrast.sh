@@ -14,14 +14,15 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 MAIN_TITLE="Orvanta Kelvane"
 
 # The contrast in each box of the role shown in the main window, once it has stopped drawing.
+# The screenshot measured is the test's own; a copy is kept with the others.
 expect_contrast() { # name role...
-    local shots boxes report
-    shots=${KELVANE_E2E_SHOTS:-$home}
+    local shot="$home/contrast-$1.png" boxes report
     boxes=$("$HERE/atspi_window.py" boxes "$PROGRAM" "$MAIN_TITLE" "${@:2}") ||
         { fail "no boxes of ${*:2}"; return 1; }
     wait_settled_look "$WINDOW" >/dev/null
-    import -window root "$shots/contrast-$1.png"
-    report=$("$HERE/contrast.py" "$shots/contrast-$1.png" <<<"$boxes") ||
+    import -window root "$shot"
+    [ -z "${KELVANE_E2E_SHOTS:-}" ] || cp "$shot" "$KELVANE_E2E_SHOTS/"
+    report=$("$HERE/contrast.py" "$shot" <<<"$boxes") ||
         fail "$1: text that does not read: $report"
     echo "$report"
 }
