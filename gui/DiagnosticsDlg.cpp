@@ -2,6 +2,7 @@
 
 #include "gui/DialogRole.h"
 #include "gui/FitToContent.h"
+#include "gui/WindowPlacement.h"
 
 DiagnosticsDlg::DiagnosticsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
                                const wxPoint& pos, const wxSize& size, long style)
@@ -42,9 +43,9 @@ DiagnosticsDlg::DiagnosticsDlg(wxWindow* parent, wxWindowID id, const wxString& 
     // Close and Escape end the dialog alike.
     SetEscapeId(wxID_CLOSE);
     SetAffirmativeId(wxID_CLOSE);
-    Centre(wxBOTH);
     KeepContentInside(*this, Resizing::ByHolder);
     AnnounceAsDialog(*this);
+    CentreOverParent(*this);
 
     m_buttonCopy->Bind(wxEVT_BUTTON, &DiagnosticsDlg::OnCopyClicked, this);
     m_buttonSave->Bind(wxEVT_BUTTON, &DiagnosticsDlg::OnSaveClicked, this);

@@ -2,6 +2,7 @@
 
 #include "gui/DialogRole.h"
 #include "gui/FitToContent.h"
+#include "gui/WindowPlacement.h"
 #include "gui/images/Images.h"
 
 // The address is also the link's label, which a translation may word differently.
@@ -83,7 +84,7 @@ KelvaneAboutDlg::KelvaneAboutDlg(wxWindow* parent, wxWindowID id, const wxString
     dialogSizer->Fit(this);
     KeepContentInside(*this, Resizing::ByHolder);
     AnnounceAsDialog(*this);
-    Centre(wxBOTH);
+    CentreOverParent(*this);
 
     // Connect Events
     m_linkAuthority->Connect(wxEVT_HYPERLINK,

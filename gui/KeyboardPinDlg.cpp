@@ -3,6 +3,7 @@
 #include "gui/DialogRole.h"
 #include "gui/FitToContent.h"
 #include "gui/PinEntryRule.h"
+#include "gui/WindowPlacement.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ KeyboardPinDlg::KeyboardPinDlg(wxWindow* parent, wxWindowID id, const wxString& 
     Layout();
     KeepContentInside(*this, Resizing::ByHolder);
     AnnounceAsDialog(*this);
-    Centre(wxBOTH);
+    CentreOverParent(*this);
 
     for (const EventConnection& c : EventConnections())
         c.source->Connect(wxID_ANY, c.type, c.handler, nullptr, this);

@@ -4,6 +4,7 @@
 
 #include "gui/DialogRole.h"
 #include "gui/FitToContent.h"
+#include "gui/WindowPlacement.h"
 #include "gui/images/Images.h"
 
 PinPadDlg::PinPadDlg(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -34,7 +35,7 @@ PinPadDlg::PinPadDlg(wxWindow* parent, wxWindowID id, const wxString& title, con
     Layout();
     KeepContentInside(*this, Resizing::ByHolder);
     AnnounceAsDialog(*this);
-    Centre(wxBOTH);
+    CentreOverParent(*this);
 
     // Connect Events
     Connect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(PinPadDlg::OnClose));
@@ -57,5 +58,5 @@ void PinPadDlg::FitLabels()
     size.IncTo(needed);
     SetSize(size);
     Layout();
-    Centre(wxBOTH);
+    CentreOverParent(*this);
 }

@@ -1,5 +1,7 @@
 #include "gui/ReaderSelectionDlg.h"
 
+#include "gui/WindowPlacement.h"
+
 ReaderSelectionDlg::ReaderSelectionDlg(wxWindow* parent, wxWindowID id, const wxString& title,
                                        const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style)
@@ -35,7 +37,7 @@ ReaderSelectionDlg::ReaderSelectionDlg(wxWindow* parent, wxWindowID id, const wx
 
     SetSizer(dialogSizer);
     Layout();
-    Centre(wxBOTH);
+    CentreOverParent(*this);
 
     // Connect Events
     m_buttonOk->Connect(wxEVT_BUTTON, wxCommandEventHandler(ReaderSelectionDlg::OnOkClicked),

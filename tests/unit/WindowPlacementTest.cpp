@@ -53,4 +53,42 @@ INSTANTIATE_TEST_SUITE_P(
             "DisplayLeftOfTheFirstWider", {2000, 600}, {-1920, 0, 1920, 1080}, {-1920, 240}}),
     [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
+// A dialog centred over its parent moves only in a direction in which it is larger than the
+// area; wxWidgets' centring leaves such a dialog with its end on the screen and its start off.
+struct PlacedCase
+{
+    const char* name;
+    wxRect placed;
+    wxRect clientArea;
+    wxPoint expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const PlacedCase& c)
+{
+    return out << c.name;
+}
+
+class PlacedWindowTest : public testing::TestWithParam<PlacedCase>
+{
+};
+
+TEST_P(PlacedWindowTest, MovesOnlyWhereItIsLargerThanTheClientArea)
+{
+    const PlacedCase& c = GetParam();
+    EXPECT_EQ(KeepTheStartInClientArea(c.placed, c.clientArea), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, PlacedWindowTest,
+    testing::Values(
+        PlacedCase{"FitsStays", {100, 50, 346, 230}, {0, 0, 640, 512}, {100, 50}},
+        PlacedCase{"FitsOffCentreStays", {5, 300, 346, 200}, {0, 0, 640, 512}, {5, 300}},
+        PlacedCase{"TallerWithItsEndOnTheScreen", {6, -2, 628, 514}, {0, 0, 640, 512}, {6, 0}},
+        PlacedCase{"TallerBelowAPanel", {20, -106, 600, 618}, {0, 32, 640, 480}, {20, 32}},
+        PlacedCase{"WiderOnly", {-30, 100, 700, 300}, {0, 0, 640, 512}, {0, 100}},
+        PlacedCase{"LargerBothWays", {-361, -253, 1001, 765}, {0, 0, 640, 512}, {0, 0}},
+        PlacedCase{
+            "SecondDisplayTaller", {1900, -50, 600, 1200}, {1280, 0, 1920, 1080}, {1900, 0}}),
+    [](const testing::TestParamInfo<PlacedCase>& info) { return info.param.name; });
+
 } // namespace
