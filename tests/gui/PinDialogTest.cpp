@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -232,6 +234,14 @@ TEST_P(PinDialogLargeTextTest, GrowsAsFarAsItsContentNeeds)
             EXPECT_TRUE(HasItsDesignedSizeUnlessTheContentNeedsMore(shown, designed));
             EXPECT_GT(shown.GetSize().x, designed.size.x) << "the text was not made larger";
             EXPECT_GT(shown.GetSize().y, designed.size.y) << "the text was not made larger";
+            // A PUK's eight digits, masked, stay in view in each field: none scrolled away.
+            for (wxTextCtrl* field : TextFields(shown)) {
+                TypeKeys(*field, "12345678");
+                ProcessEvents();
+                int scrolledAway = -1;
+                g_object_get(field->GetHandle(), "scroll-offset", &scrolledAway, nullptr);
+                EXPECT_EQ(scrolledAway, 0) << "pixels of the digits scrolled out of the field";
+            }
             PressEscape(*TextFields(shown)[0]);
         });
     });
