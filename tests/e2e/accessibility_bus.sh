@@ -67,9 +67,9 @@ click_on() { # role name
 # the pointer to move, which it never does when it is there already: it gives up only after
 # 15 seconds, so a second click at the same place does without it.
 click_at() { # x y
-    local X Y SCREEN WINDOW
-    eval "$(xdotool getmouselocation --shell)"
-    if [ "$X $Y" == "$1 $2" ]; then
+    local here
+    here=$(xdotool getmouselocation | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1 \2/p')
+    if [ "$here" == "$1 $2" ]; then
         xdotool click 1
     else
         xdotool mousemove --sync "$1" "$2" click 1
