@@ -102,6 +102,27 @@ TEST_F(MainWindowLargeTextTest, GrowsAsFarAsItsContentNeeds)
     ExpectCentredOnItsDisplay(Window());
 }
 
+// Three times the text makes the window larger than the test display both ways: it starts at
+// the display's top left corner, its title bar and the start of its content on the screen.
+class MainWindowLargerThanItsDisplayTest : public MainWindowTest
+{
+private:
+    LargerText m_largerText{3};
+};
+
+TEST_F(MainWindowLargerThanItsDisplayTest, StartsAtTheTopLeftCornerOfItsDisplay)
+{
+    const wxRect area = wxDisplay(&Window()).GetClientArea();
+    const wxRect placed = Window().GetScreenRect();
+    ASSERT_GT(placed.width, area.width) << "the window fits the display";
+    ASSERT_GT(placed.height, area.height) << "the window fits the display";
+    EXPECT_EQ(placed.GetTopLeft(), area.GetTopLeft())
+        << "the window starts at " << placed.x << "," << placed.y;
+    const wxSize designed(600, 600);
+    EXPECT_TRUE(
+        HasItsDesignedSizeUnlessTheContentNeedsMore(Window(), {designed, designed, designed}));
+}
+
 TEST_F(MainWindowTest, ShowsTheWelcomePageAndTheCertificatePages)
 {
     MainWindowTestAccess window(Window());
