@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Start-up and shut-down of the real program: log lines, settings, single instance, a log
 # that cannot be written, the language chosen on a first start.
+# The program meets an accessibility bus of the test's own, as on a desktop; without one, its
+# look for it has the session bus start one, which writes lines of its own into the output.
+source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
+
+start_accessibility_bus
+trap 'kill "${APP:-}" 2>/dev/null || true; kill "$BUS_LAUNCHER" 2>/dev/null || true; remove_homes' EXIT
 
 BANNER=$(printf '%.0s*' $(seq 92))
 export LANG=en_US.UTF-8

@@ -2,7 +2,13 @@
 # The real program opens its documents in the desktop's programs: the help page of the stored
 # language from the Help button, the activity log from Help > Logs, and the version history
 # beside the executable from the About dialog.
+# The program meets an accessibility bus of the test's own, as on a desktop; without one, its
+# look for it has the session bus start one, which writes lines of its own into the output.
+source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
+
+start_accessibility_bus
+trap 'kill "${APP:-}" 2>/dev/null || true; kill "$BUS_LAUNCHER" 2>/dev/null || true; remove_homes' EXIT
 
 export LANG=en_US.UTF-8
 unset LC_ALL LC_MESSAGES
