@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The test card's answers APDU by APDU, without pcscd or OpenSC.
 
-The bench test drives the card only the way OpenSC 0.23 does; these cases pin down the
-rest of what the card promises (the other RESET RETRY COUNTER forms, the 63C0-then-6983
-sequence, selection and reading errors), which a later OpenSC or a direct PC/SC test
-would rely on.
+The bench test drives the card only the way OpenSC (0.23 or 0.26) does; these cases pin down
+the rest of what the card promises (the other RESET RETRY COUNTER forms, the 63C0-then-6983
+sequence, selection and reading errors), which another OpenSC or a direct PC/SC test would
+rely on. OpenSC 0.26 already sends one of those forms, RESET RETRY COUNTER without data
+(P1=03), after a security officer login without a PUK.
 """
 
 import os
@@ -139,6 +140,15 @@ class CardTest(unittest.TestCase):
     def test_reset_retry_counter_with_puk_only_keeps_the_pin(self):
         self.block_pin1()
         self.assertEqual(self.sw(apdu("002C0101", padded("12345678"))), "9000")
+        self.assertEqual((self.state("pin1_value"), self.state("pin1_tries")), ("1234", "3"))
+
+    def test_reset_retry_counter_without_data_needs_a_verified_puk(self):
+        # OpenSC 0.26's form after a security officer login that kept no PUK.
+        self.block_pin1()
+        self.assertEqual(self.sw(apdu("002C0301")), "6982")
+        self.assertEqual((self.state("pin1_tries"), self.state("puk_tries")), ("0", "3"))
+        self.assertEqual(self.sw(apdu("00200003", padded("12345678"))), "9000")
+        self.assertEqual(self.sw(apdu("002C0301")), "9000")
         self.assertEqual((self.state("pin1_value"), self.state("pin1_tries")), ("1234", "3"))
 
     def test_blocked_puk_unblocks_nothing(self):

@@ -3,11 +3,11 @@
 driver as pcscd does and plays pcscd (the IFDH calls), the card (over the card link) and
 the holder (through the gate and input files).
 
-OpenSC 0.23 only ever sends ASCII PINs at byte offsets with the card's 0xFF padding, which
-the bench test covers; these cases hold the driver to the rest of what a PIN pad reader
-does with the structures: BCD digits, right justification, a PIN length written into the
-command, the structure's own timer, the confirm modes, and the structures or PINs a
-reader's firmware refuses.
+OpenSC (0.23 and 0.26 alike) only ever sends ASCII PINs at byte offsets with the card's
+0xFF padding, which the bench test covers; these cases hold the driver to the rest of what a
+PIN pad reader does with the structures: BCD digits, right justification, a PIN length
+written into the command, the structure's own timer, the confirm modes, and the structures
+or PINs a reader's firmware refuses.
 """
 
 import ctypes
