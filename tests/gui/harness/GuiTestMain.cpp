@@ -23,9 +23,23 @@ wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
 namespace {
 
+// wxWidgets 3.2 writes to its wake-up pipe from its SIGCHLD handler without the lock its
+// threads take, so when a program the test started ends just as another thread wakes the
+// main loop, two bytes wait in the pipe and the reader asserts that there is one. The extra
+// byte is read and dropped with the first; nothing is lost. Seen under valgrind's slow pace.
+bool IsTheWakeUpPipeRace(const wxString& file, const wxString& message)
+{
+    return file.EndsWith("wakeuppipe.cpp") && message == "Too many writes to wake-up pipe?";
+}
+
 void FailOnAssertion(const wxString& file, int line, const wxString& function,
                      const wxString& condition, const wxString& message)
 {
+    if (IsTheWakeUpPipeRace(file, message)) {
+        fprintf(stderr, "wx assertion in %s:%d ignored: %s\n", file.utf8_str().data(), line,
+                message.utf8_str().data());
+        return;
+    }
     ADD_FAILURE_AT(file.utf8_str(), line)
         << "wx assertion in " << function.utf8_string() << ": " << condition.utf8_string() << " "
         << message.utf8_string();
