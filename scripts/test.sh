@@ -6,17 +6,27 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"
 
-"$root/scripts/install-deps.sh"
+# timed PART COMMAND...: runs the command and says how long the part took, for the README's
+# table of times and for anyone who wonders where the time goes.
+timed() {
+  local part=$1 start=$SECONDS
+  shift
+  "$@"
+  local took=$((SECONDS - start))
+  printf 'test.sh: %s took %d:%02d\n' "$part" $((took / 60)) $((took % 60)) >&2
+}
+
+timed "installing what is missing" "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
+timed "building the tests" cmake --build "$build" -j"$(nproc)"
 # The package is checked as a card holder gets it: a Release build of its own.
-"$root/scripts/package.sh" >/dev/null
+timed "building the package" "$root/scripts/package.sh" >/dev/null
 # As a Debian maintainer checks it: lintian, the executable's hardening and its manual pages.
-"$root/scripts/check-package.sh"
+timed "checking the package" "$root/scripts/check-package.sh"
 # The fuzz targets: clang's libFuzzer, in a build of their own with only the certificate code.
 CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$root/build/fuzz" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build/fuzz" -j"$(nproc)"
+timed "building the fuzz targets" cmake --build "$root/build/fuzz" -j"$(nproc)"
 
 # A test that cannot run here skips; under CI that is a failure, and the project's own test
 # command counts as CI, so that a skip never passes for a success.
@@ -29,7 +39,7 @@ jobs=$(($(nproc) + 1))
 # shellcheck source=scripts/xvfb.sh
 source "$root/scripts/xvfb.sh"
 start_xvfb_displays "$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" \
+timed "the tests" ctest --test-dir "$build" --output-on-failure -j"$jobs" \
   --resource-spec-file "$KELVANE_TEST_RESOURCES"
-ctest --test-dir "$root/build/fuzz" --output-on-failure
-"$root/scripts/memcheck.sh"
+timed "fuzzing" ctest --test-dir "$root/build/fuzz" --output-on-failure
+timed "memcheck (its build and its tests)" "$root/scripts/memcheck.sh"
