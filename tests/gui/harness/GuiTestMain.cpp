@@ -3,6 +3,7 @@
 // instead of dialogs that would hang a headless run.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -83,6 +84,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // GTK's accessibility bridge would look for a bus on the test's desktop session, which the
+    // in-process tests neither have nor read; the end-to-end tests read the tree instead.
+    setenv("NO_AT_BRIDGE", "1", 1);
     if (!wxEntryStart(argc, argv)) {
         fprintf(stderr, "The toolkit could not start: is DISPLAY set to a running X server?\n");
         std::filesystem::remove_all(folder, ignored);
