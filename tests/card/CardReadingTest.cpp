@@ -28,15 +28,14 @@ protected:
 
 TEST_F(CardReadingLayerTest, AWholeCardIsConnectedWithItsTwoApplications)
 {
-    LoadState("[module]\nfirst_slot_id = 0\n[reader]\nname = " + std::string(kReader) + "\n" +
-              HolderCardText());
+    LoadState("[reader]\nname = " + std::string(kReader) + "\n" + HolderCardText());
 
-    const std::optional<CardConnection> card = ReadCard(m_module, 0, m_report);
+    const std::optional<CardConnection> card = ReadCard(m_module, FirstSlot(), m_report);
 
     ASSERT_TRUE(card.has_value());
-    EXPECT_EQ(card->cardSlot, 0u);
-    EXPECT_EQ(card->applications.pin1Slot, 0u);
-    EXPECT_EQ(card->applications.pin2Slot, 1u);
+    EXPECT_EQ(card->cardSlot, FirstSlot());
+    EXPECT_EQ(card->applications.pin1Slot, FirstSlot());
+    EXPECT_EQ(card->applications.pin2Slot, FirstSlot() + 1);
     EXPECT_EQ(m_report.told, (Lines{"certificate: authentication of Smilškalne",
                                     "certificate: ciphering of Smilškalne",
                                     "certificate: signature of Smilškalne"}));

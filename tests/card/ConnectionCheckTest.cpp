@@ -12,9 +12,11 @@ namespace {
 const char kReaderA[] = "Kestrava Duo Reader 00 00";
 const char kReaderB[] = "Norvik Desk Reader 01 00";
 
-std::string TwoReadersWithCards()
+// Numbered as the run numbers every state (KELVANE_SIM_SLOT_IDS), unless the module lines
+// given say otherwise.
+std::string TwoReadersWithCards(const std::string& moduleLines = "")
 {
-    return "[module]\nfirst_slot_id = 0\n[reader]\nname = " + std::string(kReaderA) + "\n" +
+    return "[module]\n" + moduleLines + "[reader]\nname = " + std::string(kReaderA) + "\n" +
            HolderCardText() + "[reader]\nname = " + kReaderB + "\n" + HolderCardText();
 }
 
@@ -24,13 +26,28 @@ protected:
     void SetUp() override
     {
         CardLayerTest::SetUp();
-        LoadState(TwoReadersWithCards());
+        Load(TwoReadersWithCards());
+    }
+
+    void Load(const std::string& state)
+    {
+        LoadState(state);
         // Whatever loading the state queued is seen once, as the program's first look does.
         ConnectionStands(m_module, std::nullopt, "");
         sim_journal_clear();
     }
 
     CK_SLOT_ID CardSlot(int reader) const { return sim_reader_first_slot(reader); }
+
+    void ExpectTakenOutAndPutBackNotToStand()
+    {
+        ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
+        ASSERT_EQ(sim_insert_card(0, HolderCardText().c_str()), 0) << sim_last_error();
+
+        EXPECT_FALSE(ConnectionStands(m_module, CardSlot(0), ""));
+        // The events were drained: the card now in the reader stands at the next look.
+        EXPECT_TRUE(ConnectionStands(m_module, CardSlot(0), ""));
+    }
 };
 
 TEST_F(ConnectionCheckTest, ACardLeftInPlaceStands)
@@ -39,15 +56,20 @@ TEST_F(ConnectionCheckTest, ACardLeftInPlaceStands)
     EXPECT_TRUE(ConnectionStands(m_module, CardSlot(0), kReaderA));
 }
 
+TEST_F(ConnectionCheckTest, ACardTakenOutAndPutBackDoesNotStand)
+{
+    ExpectTakenOutAndPutBackNotToStand();
+}
+
+// Slot 0 is a slot like the others, not the absence of one. The state puts the card there
+// whatever the run's numbering, so the run on other ids leaves out the tests named for it.
 TEST_F(ConnectionCheckTest, ACardInSlotZeroTakenOutAndPutBackDoesNotStand)
 {
+    Load(TwoReadersWithCards("first_slot_id = 0\n"));
     ASSERT_EQ(CardSlot(0), 0u);
-    ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
-    ASSERT_EQ(sim_insert_card(0, HolderCardText().c_str()), 0) << sim_last_error();
 
-    EXPECT_FALSE(ConnectionStands(m_module, CardSlot(0), ""));
-    // The events were drained: the card now in the reader stands at the next look.
     EXPECT_TRUE(ConnectionStands(m_module, CardSlot(0), ""));
+    ExpectTakenOutAndPutBackNotToStand();
 }
 
 TEST_F(ConnectionCheckTest, AnotherReadersCardComingAndGoingLeavesTheConnection)
@@ -77,14 +99,13 @@ TEST_F(ConnectionCheckTest, WithoutAConnectionTheEventsAreStillDrained)
 
 TEST_F(ConnectionCheckTest, ATokenGoneWithoutAnEventDoesNotStand)
 {
-    ASSERT_EQ(sim_load_state_text(("[module]\nslot_events = unsupported\nfirst_slot_id = 0\n"
-                                   "[reader]\nname = " +
-                                   std::string(kReaderA) + "\n")
-                                      .c_str()),
-              0)
-        << sim_last_error();
+    Load(TwoReadersWithCards("slot_events = unsupported\n"));
+    ASSERT_TRUE(ConnectionStands(m_module, CardSlot(0), ""));
 
-    EXPECT_FALSE(ConnectionStands(m_module, 0, ""));
+    ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
+
+    EXPECT_FALSE(ConnectionStands(m_module, CardSlot(0), ""));
+    EXPECT_TRUE(ConnectionStands(m_module, CardSlot(1), ""));
 }
 
 } // namespace

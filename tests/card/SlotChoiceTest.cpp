@@ -53,6 +53,8 @@ TEST_P(SlotChoiceTest, ChoosesTheCardOrSaysWhyNone)
 }
 
 using Outcome = SlotChoice::Outcome;
+// The cases in slot zero put the card there whatever the run's numbering; the run on other
+// ids leaves out the tests named for it.
 const std::string kFromZero = "[module]\nfirst_slot_id = 0\n";
 
 INSTANTIATE_TEST_SUITE_P(
