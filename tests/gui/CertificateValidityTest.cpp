@@ -1,7 +1,9 @@
 // The line under a certificate page's validity: how long the certificate lasts on a fixed day,
 // in English and in Latvian, the warning it gives from 90 days before the end (in words and in
-// a colour that reads on the page), and the activity log's line at the connect.
+// a colour that reads on the page), and the activity log's line at the connect. A day is named
+// as the holder's clock shows it, so each test sets the time zone it means.
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "HolderCertificates.h"
 #include "MainWindowAccess.h"
 #include "PinFlowFixture.h"
+#include "ScopedEnvironment.h"
 #include "cert/ValidityClock.h"
 #include "gui/ReadableColours.h"
 #include "sim-middleware/personalisation/DemoHolder.h"
@@ -23,6 +26,13 @@ using personalisation::Purpose;
 
 // Noon UTC on 15 June 2027.
 constexpr std::time_t kToday = 1813060800;
+
+// Time zones written as their rules, so that no time-zone database is needed. Riga is two
+// hours east of UTC, three in summer; Kiritimati fourteen hours east all year, so that noon
+// UTC there is two in the morning of the next day.
+constexpr char kUtc[] = "UTC0";
+constexpr char kRiga[] = "EET-2EEST,M3.5.0/3,M10.5.0/4";
+constexpr char kKiritimati[] = "<+14>-14";
 
 struct ValidityCase
 {
@@ -58,6 +68,7 @@ const ValidityCase kCases[] = {
     {"OneDay", "20240115093000Z", "20270616120000Z", "Warning: expires in 1 day",
      "Uzmanību: derīguma termiņš beigsies pēc 1 dienas", true,
      "Authentication certificate expires in 1 day, on 16 June 2027"},
+    // A second before midnight UTC, on the day in UTC; in Riga already the next day.
     {"HalfADay", "20240115093000Z", "20270615235959Z", "Warning: expires in less than a day",
      "Uzmanību: derīguma termiņš beigsies nepilnas dienas laikā", true,
      "Authentication certificate expires in 0 days, on 15 June 2027"},
@@ -68,21 +79,22 @@ const ValidityCase kCases[] = {
      ""},
 };
 
-// Kelvane in the case's language, connected to the holder's card on a fixed day; the
-// authentication certificate has the case's validity, the other two the card's own (to 14
+// Kelvane in a language and a time zone, connected to the holder's card on a fixed day; the
+// authentication certificate has the validity given, the other two the card's own (to 14
 // January 2029, 579 days on that day).
-class CertificateValidityTest : public pin_flow::PinFlowTest,
-                                public ::testing::WithParamInterface<ValidityCase>
+class ValidityOnTheDayTest : public pin_flow::PinFlowTest
 {
 protected:
-    void ConnectInLanguage(int languageCode)
+    void ConnectOnTheDay(const char* zone, int languageCode, const char* notBefore,
+                         const char* notAfter)
     {
+        m_zone.emplace("TZ", zone);
         FixValidityNow(kToday);
         WriteSettingsFile("[Languages]\nSelected=" + std::to_string(languageCode) + "\n");
         personalisation::CertificateRequest wanted =
             personalisation::DemoHolderRequest(Purpose::SslClient);
-        wanted.notBefore = GetParam().notBefore;
-        wanted.notAfter = GetParam().notAfter;
+        wanted.notBefore = notBefore;
+        wanted.notAfter = notAfter;
         const Der authentication = personalisation::MakeCertificate(wanted);
         ASSERT_FALSE(authentication.empty());
         const HolderCertificates& holder = LatvianHolder();
@@ -105,6 +117,20 @@ protected:
             if (line.find(" certificate expire") != std::string::npos)
                 found.push_back(line);
         return found;
+    }
+
+private:
+    std::optional<ScopedEnvironment> m_zone;
+};
+
+// The days in UTC, where the day a certificate ends is the day its time names.
+class CertificateValidityTest : public ValidityOnTheDayTest,
+                                public ::testing::WithParamInterface<ValidityCase>
+{
+protected:
+    void ConnectInLanguage(int languageCode)
+    {
+        ConnectOnTheDay(kUtc, languageCode, GetParam().notBefore, GetParam().notAfter);
     }
 };
 
@@ -140,6 +166,54 @@ TEST_P(CertificateValidityTest, TheLineSaysHowLongTheCertificateLastsInLatvian)
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, CertificateValidityTest, ::testing::ValuesIn(kCases), NameOfCase());
+
+// East of UTC the end can fall on a later day than its UTC time names; the page and the log
+// name the day on the holder's clock, and count the same days as in UTC.
+struct LocalDayCase
+{
+    const char* name;
+    const char* zone;
+    int languageCode;
+    const char* notAfter;
+    const char* line;
+    const char* logLine;
+};
+
+void PrintTo(const LocalDayCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const LocalDayCase kLocalDayCases[] = {
+    {"RigaAfterMidnight", kRiga, 60, "20270615235959Z", "Warning: expires in less than a day",
+     "Authentication certificate expires in 0 days, on 16 June 2027"},
+    {"RigaInTheAfternoon", kRiga, 60, "20270114120000Z", "Expired on 14 January 2027",
+     "Authentication certificate expired on 14 January 2027"},
+    {"KiritimatiNextMorning", kKiritimati, 60, "20270913120000Z", "Warning: expires in 90 days",
+     "Authentication certificate expires in 90 days, on 14 September 2027"},
+    {"KiritimatiExpired", kKiritimati, 60, "20270114120000Z", "Expired on 15 January 2027",
+     "Authentication certificate expired on 15 January 2027"},
+    {"KiritimatiExpiredInLatvian", kKiritimati, 127, "20270114120000Z",
+     "Derīguma termiņš beidzās 2027. gada 15. janvārī",
+     "Authentication certificate expired on 15 January 2027"},
+};
+
+class CertificateLocalDayTest : public ValidityOnTheDayTest,
+                                public ::testing::WithParamInterface<LocalDayCase>
+{
+};
+
+TEST_P(CertificateLocalDayTest, TheDayIsTheOneOnTheHoldersClock)
+{
+    const LocalDayCase& c = GetParam();
+    ConnectOnTheDay(c.zone, c.languageCode, "20240115093000Z", c.notAfter);
+
+    EXPECT_EQ(Line(CertificatePage::Authentication), c.line);
+    EXPECT_EQ(ValidityLogLines(), Lines{c.logLine});
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, CertificateLocalDayTest, ::testing::ValuesIn(kLocalDayCases),
+                         NameOfCase());
 
 class CertificateValidityLifeTest : public pin_flow::PinFlowTest
 {
