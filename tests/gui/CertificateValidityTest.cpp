@@ -1,8 +1,10 @@
 // The line under a certificate page's validity: how long the certificate lasts on a fixed day,
 // in English and in Latvian, the warning it gives from 90 days before the end (in words and in
-// a colour that reads on the page), and the activity log's line at the connect. A day is named
-// as the holder's clock shows it, so each test sets the time zone it means.
+// a colour that reads on the page), and the activity log's lines at the connect, one for each
+// certificate that ends. A day is named as the holder's clock shows it, so each test sets the
+// time zone it means.
 
+#include <array>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -79,29 +81,43 @@ const ValidityCase kCases[] = {
      ""},
 };
 
-// Kelvane in a language and a time zone, connected to the holder's card on a fixed day; the
-// authentication certificate has the validity given, the other two the card's own (to 14
-// January 2029, 579 days on that day).
+// When the holder's certificates in these tests were issued.
+constexpr char kIssued[] = "20240115093000Z";
+
+// Kelvane in a language and a time zone, connected on a fixed day to the holder's card with the
+// certificates given; the card's own are valid to 14 January 2029, 579 days on that day.
 class ValidityOnTheDayTest : public pin_flow::PinFlowTest
 {
 protected:
-    void ConnectOnTheDay(const char* zone, int languageCode, const char* notBefore,
-                         const char* notAfter)
+    void ConnectOnTheDay(const char* zone, int languageCode, const Der& authentication,
+                         const Der& ciphering, const Der& signature)
     {
         m_zone.emplace("TZ", zone);
         FixValidityNow(kToday);
         WriteSettingsFile("[Languages]\nSelected=" + std::to_string(languageCode) + "\n");
-        personalisation::CertificateRequest wanted =
-            personalisation::DemoHolderRequest(Purpose::SslClient);
-        wanted.notBefore = notBefore;
-        wanted.notAfter = notAfter;
-        const Der authentication = personalisation::MakeCertificate(wanted);
-        ASSERT_FALSE(authentication.empty());
-        const HolderCertificates& holder = LatvianHolder();
         ConnectTo(ReaderStateText(
             pin_flow::kReaderName,
-            CardStateText({"Smilškalne (Authentication PIN)", {authentication, holder.ciphering}},
-                          {"Smilškalne (Signature PIN)", {holder.signature}})));
+            CardStateText({"Smilškalne (Authentication PIN)", {authentication, ciphering}},
+                          {"Smilškalne (Signature PIN)", {signature}})));
+    }
+
+    // The card's own ciphering and signature certificates beside an authentication certificate
+    // valid between the times given.
+    void ConnectWithAuthentication(const char* zone, int languageCode, const char* notBefore,
+                                   const char* notAfter)
+    {
+        const Der authentication = HolderCertificate(Purpose::SslClient, notBefore, notAfter);
+        ASSERT_FALSE(authentication.empty());
+        ConnectOnTheDay(zone, languageCode, authentication, LatvianHolder().ciphering,
+                        LatvianHolder().signature);
+    }
+
+    static Der HolderCertificate(Purpose purpose, const char* notBefore, const char* notAfter)
+    {
+        personalisation::CertificateRequest wanted = personalisation::DemoHolderRequest(purpose);
+        wanted.notBefore = notBefore;
+        wanted.notAfter = notAfter;
+        return personalisation::MakeCertificate(wanted);
     }
 
     static std::string Line(CertificatePage page)
@@ -130,7 +146,7 @@ class CertificateValidityTest : public ValidityOnTheDayTest,
 protected:
     void ConnectInLanguage(int languageCode)
     {
-        ConnectOnTheDay(kUtc, languageCode, GetParam().notBefore, GetParam().notAfter);
+        ConnectWithAuthentication(kUtc, languageCode, GetParam().notBefore, GetParam().notAfter);
     }
 };
 
@@ -206,13 +222,107 @@ class CertificateLocalDayTest : public ValidityOnTheDayTest,
 TEST_P(CertificateLocalDayTest, TheDayIsTheOneOnTheHoldersClock)
 {
     const LocalDayCase& c = GetParam();
-    ConnectOnTheDay(c.zone, c.languageCode, "20240115093000Z", c.notAfter);
+    ConnectWithAuthentication(c.zone, c.languageCode, kIssued, c.notAfter);
 
     EXPECT_EQ(Line(CertificatePage::Authentication), c.line);
     EXPECT_EQ(ValidityLogLines(), Lines{c.logLine});
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, CertificateLocalDayTest, ::testing::ValuesIn(kLocalDayCases),
+                         NameOfCase());
+
+// Which of the three certificates have expired or end soon on the day: each page's line, and
+// one log line for each of those certificates, named by its kind, in the order the card is
+// read (the PIN1 application's authentication and ciphering certificates, then the PIN2
+// application's signature certificate).
+struct EndsCase
+{
+    const char* name;
+    const char* zone;
+    // The certificates' ends; null keeps the card's own certificate.
+    const char* authentication;
+    const char* ciphering;
+    const char* signature;
+    // The pages' lines: authentication, ciphering, signature.
+    std::array<const char*, 3> lines;
+    Lines logLines;
+};
+
+void PrintTo(const EndsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+constexpr char kOwn[] = "Valid for 579 more days";
+
+const EndsCase kEndsCases[] = {
+    {"NoneEnds", kUtc, nullptr, nullptr, nullptr, {kOwn, kOwn, kOwn}, {}},
+    {"SignatureEndsSoon",
+     kUtc,
+     nullptr,
+     nullptr,
+     "20270715120000Z",
+     {kOwn, kOwn, "Warning: expires in 30 days"},
+     {"Signature certificate expires in 30 days, on 15 July 2027"}},
+    {"SignatureExpired",
+     kUtc,
+     nullptr,
+     nullptr,
+     "20270114120000Z",
+     {kOwn, kOwn, "Expired on 14 January 2027"},
+     {"Signature certificate expired on 14 January 2027"}},
+    {"CipheringEndsSoon",
+     kUtc,
+     nullptr,
+     "20270706120000Z",
+     nullptr,
+     {kOwn, "Warning: expires in 21 days", kOwn},
+     {"Ciphering certificate expires in 21 days, on 6 July 2027"}},
+    {"AllThreeEnd",
+     kUtc,
+     "20270616120000Z",
+     "20260301120000Z",
+     "20270913120000Z",
+     {"Warning: expires in 1 day", "Expired on 1 March 2026", "Warning: expires in 90 days"},
+     {"Authentication certificate expires in 1 day, on 16 June 2027",
+      "Ciphering certificate expired on 1 March 2026",
+      "Signature certificate expires in 90 days, on 13 September 2027"}},
+    {"CipheringAndSignatureInKiritimati",
+     kKiritimati,
+     nullptr,
+     "20270715120000Z",
+     "20270114120000Z",
+     {kOwn, "Warning: expires in 30 days", "Expired on 15 January 2027"},
+     {"Ciphering certificate expires in 30 days, on 16 July 2027",
+      "Signature certificate expired on 15 January 2027"}},
+};
+
+class CertificateEndsTest : public ValidityOnTheDayTest,
+                            public ::testing::WithParamInterface<EndsCase>
+{
+protected:
+    static Der Certificate(Purpose purpose, const char* notAfter, const Der& own)
+    {
+        return notAfter ? HolderCertificate(purpose, kIssued, notAfter) : own;
+    }
+};
+
+TEST_P(CertificateEndsTest, EachEndingCertificateHasItsLineInTheLog)
+{
+    const EndsCase& c = GetParam();
+    const HolderCertificates& holder = LatvianHolder();
+    ConnectOnTheDay(c.zone, 60,
+                    Certificate(Purpose::SslClient, c.authentication, holder.authentication),
+                    Certificate(Purpose::SmimeEncryption, c.ciphering, holder.ciphering),
+                    Certificate(Purpose::SmimeSigning, c.signature, holder.signature));
+
+    EXPECT_EQ(Line(CertificatePage::Authentication), c.lines[0]);
+    EXPECT_EQ(Line(CertificatePage::Ciphering), c.lines[1]);
+    EXPECT_EQ(Line(CertificatePage::Signature), c.lines[2]);
+    EXPECT_EQ(ValidityLogLines(), c.logLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, CertificateEndsTest, ::testing::ValuesIn(kEndsCases),
                          NameOfCase());
 
 class CertificateValidityLifeTest : public pin_flow::PinFlowTest
