@@ -200,6 +200,57 @@ TEST_F(TriesLineTest, ACancelledOperationStillReadsTheTokenOnce)
     EXPECT_EQ(TriesLine(CertificatePage::Authentication), "PIN1: 2 tries left");
 }
 
+// A token alone on a reader of one slot is the card's one application: its one PIN is behind
+// both PIN buttons, so an operation from either page tells every page the new count.
+TEST_F(TriesLineTest, OnATokenAloneOnItsReaderEveryPageFollowsItsOnePin)
+{
+    const HolderCertificates& holder = LatvianHolder();
+    ConnectTo("[reader]\nname = " + std::string(kReaderName) + "\nslots = 1\n" +
+              CardStateText({"Smilškalne (Authentication PIN)",
+                             {holder.authentication, holder.ciphering, holder.signature}}));
+    ASSERT_EQ(TriesLine(CertificatePage::Signature), "PIN2 is not blocked");
+
+    WithDialogs([&] { Start(Operation::Change, false); },
+                {TypeAndConfirm(Operation::Change, "9999", "4321"),
+                 ExpectRetryQuestion("The current PIN1 your entered is incorrect.\nDo you want "
+                                     "to retry?",
+                                     wxID_NO)});
+    EXPECT_EQ(TriesLine(CertificatePage::Authentication), "PIN1: 2 tries left");
+    EXPECT_EQ(TriesLine(CertificatePage::Ciphering), "PIN1: 2 tries left");
+    EXPECT_EQ(TriesLine(CertificatePage::Signature), "PIN2: 2 tries left");
+
+    WithDialogs([&] { Start(Operation::Change, true); },
+                {TypeAndConfirm(Operation::Change, "999999", "654321"),
+                 ExpectRetryQuestion("The current PIN2 your entered is incorrect.\nDo you want "
+                                     "to retry?",
+                                     wxID_NO)});
+    ASSERT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_USER_PIN), 1);
+    EXPECT_EQ(TriesLine(CertificatePage::Authentication), "PIN1: last try");
+    EXPECT_EQ(TriesLine(CertificatePage::Ciphering), "PIN1: last try");
+    EXPECT_EQ(TriesLine(CertificatePage::Signature), "PIN2: last try");
+}
+
+// A card without a ciphering certificate leaves that page empty, with no PIN line, at the
+// connect and after a PIN1 operation that tells the other PIN1 page a new count.
+TEST_F(TriesLineTest, APageWithoutACertificateHasNoLine)
+{
+    const HolderCertificates& holder = LatvianHolder();
+    ConnectTo(ReaderStateText(
+        kReaderName, CardStateText({"Smilškalne (Authentication PIN)", {holder.authentication}},
+                                   {"Smilškalne (Signature PIN)", {holder.signature}})));
+    ASSERT_EQ(TriesLine(CertificatePage::Authentication), "PIN1 is not blocked");
+    EXPECT_EQ(TriesLine(CertificatePage::Ciphering), "");
+
+    WithDialogs([&] { Start(Operation::Change, false); },
+                {TypeAndConfirm(Operation::Change, "9999", "4321"),
+                 ExpectRetryQuestion("The current PIN1 your entered is incorrect.\nDo you want "
+                                     "to retry?",
+                                     wxID_NO)});
+    EXPECT_EQ(TriesLine(CertificatePage::Authentication), "PIN1: 2 tries left");
+    EXPECT_EQ(TriesLine(CertificatePage::Ciphering), "");
+    EXPECT_EQ(TriesLine(CertificatePage::Signature), "PIN2 is not blocked");
+}
+
 // A token that cannot tell its state any more leaves the line empty rather than stale.
 TEST_F(TriesLineTest, AnUnreadableTokenEmptiesTheLine)
 {

@@ -24,6 +24,11 @@ std::string CardStateText(const SimToken& pin1Token, const SimToken& pin2Token)
     return "[card]\n" + TokenText(pin1Token) + TokenText(pin2Token);
 }
 
+std::string CardStateText(const SimToken& onlyToken)
+{
+    return "[card]\n" + TokenText(onlyToken);
+}
+
 std::string ReaderStateText(const std::string& readerName, const std::string& cardText, bool pinpad)
 {
     return "[reader]\nname = " + readerName + "\npinpad = " + (pinpad ? "yes" : "no") + "\n" +

@@ -18,6 +18,8 @@ struct SimToken
 
 // A [card] section with its two tokens and their certificate objects.
 std::string CardStateText(const SimToken& pin1Token, const SimToken& pin2Token);
+// A [card] section with one token, for a reader of one slot.
+std::string CardStateText(const SimToken& onlyToken);
 
 // A whole state: one reader with the given name holding the card (empty card text: no card).
 std::string ReaderStateText(const std::string& readerName, const std::string& cardText,
