@@ -40,6 +40,24 @@ expect_line() { # file line
     grep -qxF -- "$2" <(log_messages "$1") || fail "the log has no line [$2]"
 }
 
+# Whether a skip counts as a failure: under the project's test command, which sets
+# KELVANE_SKIP_IS_FAILURE=1 whatever else its environment says, and under a CI service that
+# runs ctest by itself with CI set to anything but nothing, "0" or "false" (the rule of
+# tests/SkipUnlessCi.h).
+skips_are_failures() {
+    [ "${KELVANE_SKIP_IS_FAILURE:-}" = 1 ] && return 0
+    case "${CI:-}" in "" | 0 | false) return 1 ;; esac
+}
+
+# A check that cannot run on this machine: a failure where skips are, a skip otherwise.
+skip_or_fail() { # reason
+    if skips_are_failures; then
+        fail "cannot run here, and a skip would count as a pass: $1"
+    else
+        echo "SKIP: $1" >&2
+    fi
+}
+
 homes=()
 remove_homes() {
     ((${#homes[@]} == 0)) || rm -rf "${homes[@]}"

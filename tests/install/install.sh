@@ -97,10 +97,9 @@ check_running() { # prefix
     wait_exit "$APP" || fail "the program did not end"
 
     # A machine with the real middleware cannot show the program without it; that skip
-    # fails under CI, like every other one.
+    # fails where skips do, like every other one.
     if [ -e "$KELVANE_MODULE_PATH" ]; then
-        echo "SKIP: a middleware is installed at $KELVANE_MODULE_PATH" >&2
-        [ -z "${CI:-}" ] || fail "the program without a middleware was not checked"
+        skip_or_fail "the program without a middleware was not checked: a middleware is installed at $KELVANE_MODULE_PATH"
         return
     fi
     new_home home
