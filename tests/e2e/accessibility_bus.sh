@@ -19,7 +19,7 @@ accessibility_bus_up() {
 start_accessibility_bus() {
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     BUS_LAUNCHER=$!
-    trap 'kill "$BUS_LAUNCHER" 2>/dev/null; remove_homes' EXIT
+    trap 'stop_processes "$BUS_LAUNCHER"; remove_homes' EXIT
     wait_until accessibility_bus_up || { fail "the accessibility bus did not start"; finish; }
     AT_SPI_BUS_ADDRESS=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
         org.a11y.Bus.GetAddress | sed 's/^ *//')

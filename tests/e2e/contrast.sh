@@ -8,7 +8,7 @@ source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
 
 start_accessibility_bus
-trap 'kill "${APP:-}" 2>/dev/null || true; kill "$BUS_LAUNCHER" 2>/dev/null || true; remove_homes' EXIT
+trap 'stop_processes "${APP:-}" "$BUS_LAUNCHER"; remove_homes' EXIT
 PROGRAM=$(basename "$KELVANE")
 HERE="$(cd "$(dirname "$0")" && pwd)"
 MAIN_TITLE="Orvanta Kelvane"

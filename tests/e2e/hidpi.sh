@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 
 start_accessibility_bus
 SERVER=''
-trap 'kill "${APP:-}" $SERVER 2>/dev/null || true; kill "$BUS_LAUNCHER" 2>/dev/null || true; remove_homes' EXIT
+trap 'stop_processes "${APP:-}" "$SERVER" "$BUS_LAUNCHER"; remove_homes' EXIT
 PROGRAM=$(basename "$KELVANE")
 IMAGES="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../gui/images" && pwd)"
 new_home work
@@ -102,5 +102,5 @@ taller_than_the_screen)
     fail "unknown case $CASE"
     ;;
 esac
-kill "$APP" 2>/dev/null
+stop_processes "$APP"
 finish

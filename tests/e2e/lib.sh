@@ -58,6 +58,31 @@ skip_or_fail() { # reason
     fi
 }
 
+# True while the process runs; one that ended and only waits for its parent (a zombie) does
+# not.
+process_runs() { # pid
+    local state
+    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Ends the test's own background processes, by their ids, and waits until each is gone,
+# so that none still writes into a folder the test removes next. One that outlives SIGTERM
+# by ten seconds gets SIGKILL.
+stop_processes() { # pid...
+    local pid
+    for pid in "$@"; do
+        [ -n "$pid" ] || continue
+        kill "$pid" 2>/dev/null || continue
+        for _ in $(seq 100); do
+            process_runs "$pid" || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+
 homes=()
 remove_homes() {
     ((${#homes[@]} == 0)) || rm -rf "${homes[@]}"

@@ -12,10 +12,10 @@ PROGRAM=$(basename "$KELVANE")
 # spaces whatever TMPDIR says.
 BENCH=$(mktemp -d /tmp/kelvane-e2e-pcsc.XXXXXX)
 cleanup() {
-    kill "${APP:-}" 2>/dev/null || true
+    stop_processes "${APP:-}"
     "$STACK" down "$BENCH" || echo "the bench in $BENCH did not go down" >&2
     rm -rf "$BENCH"
-    kill "${BUS_LAUNCHER:-}" 2>/dev/null || true
+    stop_processes "${BUS_LAUNCHER:-}"
     remove_homes
 }
 start_accessibility_bus
