@@ -28,9 +28,9 @@ CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$root/build/fuzz" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 timed "building the fuzz targets" cmake --build "$root/build/fuzz" -j"$(nproc)"
 
-# A test that cannot run here skips; under CI that is a failure, and the project's own test
-# command counts as CI, so that a skip never passes for a success.
-export CI=${CI:-true}
+# A test that cannot run here skips; under the test command that is a failure, whatever CI
+# the environment names, so that a skip never passes for a success.
+export KELVANE_SKIP_IS_FAILURE=1
 
 # Tests that need a display each get one of their own, so they run side by side like the
 # others. One job more than the cores: a GUI test spends part of its time waiting for the
