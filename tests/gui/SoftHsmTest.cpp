@@ -55,7 +55,7 @@ protected:
         m_tokenFolder = Home() + "/softhsm";
         ASSERT_NO_FATAL_FAILURE(MakeToken());
         m_configuration.emplace("SOFTHSM2_CONF", (m_tokenFolder + "/softhsm2.conf").c_str());
-        UseModuleFile(KELVANE_SOFTHSM_MODULE);
+        UseRecordedModule(KELVANE_SOFTHSM_MODULE);
         ASSERT_TRUE(StartKelvane());
         ASSERT_TRUE(Window().InitializePkcs11Module());
         MarkLog();

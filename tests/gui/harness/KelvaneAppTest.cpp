@@ -75,9 +75,16 @@ void KelvaneAppTest::TearDown()
 
 void KelvaneAppTest::ExpectModuleRulesKept() const
 {
-    const std::vector<SimCallRecord> journal = Journal();
     const std::vector<std::string> none;
-    EXPECT_FALSE(sim_overlap_detected()) << "two module calls ran at the same time";
+    std::vector<SimCallRecord> journal;
+    if (const std::optional<std::string> recorded = RecordingJournal()) {
+        RecordedModuleJournal calls = ReadRecordedModuleJournal(*recorded);
+        EXPECT_EQ(calls.callsAtOnce, none);
+        journal = std::move(calls.calls);
+    } else {
+        EXPECT_FALSE(sim_overlap_detected()) << "two module calls ran at the same time";
+        journal = Journal();
+    }
     EXPECT_EQ(SessionsLeftOpen(journal), none);
     EXPECT_EQ(LoginsNotLoggedOut(journal), none);
     EXPECT_EQ(CallsOffTheMainThread(journal, m_mainThread), none);
@@ -152,6 +159,36 @@ void KelvaneAppTest::RemoveModuleFile() const
 {
     std::error_code ignored;
     fs::remove(kPkcs11ModulePath, ignored);
+}
+
+void KelvaneAppTest::UseRecordedModule(const std::string& path)
+{
+    m_recordingEnvironment.push_back(
+        std::make_unique<ScopedEnvironment>("KELVANE_RECORDED_MODULE", path.c_str()));
+    m_recordingEnvironment.push_back(std::make_unique<ScopedEnvironment>(
+        "KELVANE_RECORDING_JOURNAL", (m_folder + "/module-calls.log").c_str()));
+    UseModuleFile(KELVANE_RECORDING_MODULE);
+}
+
+void KelvaneAppTest::ClearModuleJournal() const
+{
+    if (const std::optional<std::string> recorded = RecordingJournal()) {
+        // The recording module appends to the file it has open.
+        std::error_code ignored;
+        fs::resize_file(*recorded, 0, ignored);
+        return;
+    }
+    sim_journal_clear();
+}
+
+std::optional<std::string> KelvaneAppTest::RecordingJournal() const
+{
+    std::error_code unread;
+    const fs::path module = fs::read_symlink(kPkcs11ModulePath, unread);
+    const char* journal = std::getenv("KELVANE_RECORDING_JOURNAL");
+    if (unread || module != KELVANE_RECORDING_MODULE || !journal)
+        return std::nullopt;
+    return journal;
 }
 
 bool KelvaneAppTest::StartKelvane()

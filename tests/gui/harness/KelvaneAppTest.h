@@ -5,17 +5,21 @@
 // Kelvane started and stopped the way the toolkit does it (OnInit, the window, OnExit).
 //
 // After each test (after a derived fixture's own tear-down, which calls this one's last)
-// the journal of the simulated middleware must show the module used as the program always
+// the journal of the simulated middleware, or of the recording module in front of a
+// third-party one (UseRecordedModule), must show the module used as the program always
 // uses it: no two calls at once, every session closed, every keyboard login logged out,
 // and calls from the main thread only, but for a pinpad worker's keypad calls.
 
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ExternalPrograms.h"
+#include "ScopedEnvironment.h"
 
 class MyApp;
 class MyKelvaneFrame;
@@ -51,6 +55,10 @@ protected:
     void UseSimulatedMiddleware() const;
     void UseModuleFile(const std::string& path) const;
     void RemoveModuleFile() const;
+    // A third-party module (SoftHSM2, OpenSC) behind the recording module, which journals
+    // its calls in the test's folder: the tear-down holds it to the same rules as the
+    // simulated middleware, which sees none of its calls.
+    void UseRecordedModule(const std::string& path);
 
     // Runs the application's start-up; true when it goes on to run.
     bool StartKelvane();
@@ -73,8 +81,15 @@ protected:
     // every test, before Kelvane's exit: a session is to be closed by the operation that
     // opened it, not by the module's finalisation at exit.
     void ExpectModuleRulesKept() const;
+    // Forgets the module calls so far, in whichever journal the rules read.
+    void ClearModuleJournal() const;
+    // The journal the recording module writes, while it is at the program's module path; it
+    // writes where the environment says when the module is opened, which a test may have
+    // set itself.
+    std::optional<std::string> RecordingJournal() const;
 
 private:
+    std::vector<std::unique_ptr<ScopedEnvironment>> m_recordingEnvironment;
     std::string m_folder; // everything of the test's own: home, stand-ins, their records
     std::string m_home;
     unsigned long m_mainThread = 0;

@@ -1,6 +1,11 @@
 #include "ModuleCallRules.h"
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -123,4 +128,89 @@ std::vector<std::string> CallsOffTheMainThread(const std::vector<SimCallRecord>&
                                std::to_string(mainThread));
     }
     return breaches;
+}
+
+namespace {
+
+// The value of a "name=value" field of a journal line, or nothing.
+std::optional<std::string> Field(const std::vector<std::string>& fields, std::string_view name)
+{
+    for (const std::string& field : fields)
+        if (field.size() > name.size() && field.compare(0, name.size(), name) == 0 &&
+            field[name.size()] == '=')
+            return field.substr(name.size() + 1);
+    return std::nullopt;
+}
+
+unsigned long Number(const std::optional<std::string>& text, unsigned long none = 0)
+{
+    return text ? std::stoul(*text, nullptr, 0) : none;
+}
+
+CK_USER_TYPE UserType(const std::optional<std::string>& name)
+{
+    if (name == "CKU_SO")
+        return CKU_SO;
+    if (name == "CKU_USER")
+        return CKU_USER;
+    if (name == "CKU_CONTEXT_SPECIFIC")
+        return CKU_CONTEXT_SPECIFIC;
+    return Number(name);
+}
+
+} // namespace
+
+RecordedModuleJournal ReadRecordedModuleJournal(const std::string& path)
+{
+    RecordedModuleJournal journal;
+    // The calls under way, each with the number it entered with, by thread.
+    std::map<unsigned long, std::vector<SimCallRecord>> underWay;
+    unsigned long entered = 0;
+    std::ifstream lines(path);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string event, function;
+        unsigned long thread = 0;
+        words >> event >> function >> thread;
+        std::vector<std::string> fields;
+        for (std::string field; words >> field;)
+            fields.push_back(field);
+
+        if (event == "enter") {
+            SimCallRecord call{};
+            call.sequence = ++entered;
+            std::strncpy(call.function, function.c_str(), sizeof call.function - 1);
+            call.thread_id = thread;
+            for (const auto& [otherThread, calls] : underWay)
+                for (const SimCallRecord& other : calls)
+                    journal.callsAtOnce.push_back(CallText(call) + " from thread " +
+                                                  std::to_string(thread) + " entered while " +
+                                                  CallText(other) + " from thread " +
+                                                  std::to_string(otherThread) + " ran");
+            underWay[thread].push_back(call);
+            continue;
+        }
+        if (event != "leave")
+            continue;
+        std::vector<SimCallRecord>& calls = underWay[thread];
+        if (calls.empty() || calls.back().function != function)
+            continue;
+        SimCallRecord call = calls.back();
+        calls.pop_back();
+        if (calls.empty())
+            underWay.erase(thread);
+        call.result = Number(Field(fields, "rv"), CKR_GENERAL_ERROR);
+        call.slot = Number(Field(fields, "slot"), SIM_NOT_APPLICABLE);
+        call.session = Number(Field(fields, "session"), SIM_NOT_APPLICABLE);
+        const std::optional<std::string> user = Field(fields, "user");
+        call.user_type = user ? UserType(user) : SIM_NOT_APPLICABLE;
+        const std::optional<std::string> pins = Field(fields, "pins");
+        call.null_pins = !pins ? -1 : *pins == "null" ? 1 : 0;
+        journal.calls.push_back(call);
+    }
+    // In the order the calls entered, as the simulated middleware lists them.
+    std::sort(
+        journal.calls.begin(), journal.calls.end(),
+        [](const SimCallRecord& a, const SimCallRecord& b) { return a.sequence < b.sequence; });
+    return journal;
 }

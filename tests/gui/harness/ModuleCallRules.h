@@ -24,3 +24,16 @@ std::vector<std::string> LoginsNotLoggedOut(const std::vector<SimCallRecord>& jo
 // C_InitPIN with null PINs) that a pinpad dialog's worker makes.
 std::vector<std::string> CallsOffTheMainThread(const std::vector<SimCallRecord>& journal,
                                                unsigned long mainThread);
+
+// The calls a third-party module received through the recording module
+// (fixtures/RecordingModule.cpp), read from its journal file in the simulated middleware's
+// terms, so that the rules above hold on any module: the function, the calling thread, the
+// result, the slot and session named, the user and whether the PINs were null. Calls are
+// numbered in the order they entered, and only those that returned are listed.
+struct RecordedModuleJournal
+{
+    std::vector<SimCallRecord> calls;
+    // One description for each call that entered while another had not returned yet.
+    std::vector<std::string> callsAtOnce;
+};
+RecordedModuleJournal ReadRecordedModuleJournal(const std::string& path);

@@ -57,7 +57,7 @@ void PcscBenchTest::SetUp()
     ASSERT_TRUE(environment) << "the bench did not come up";
     for (const auto& [name, value] : KeyValues(*environment))
         SetEnvironment(name, value);
-    UseModuleFile(KELVANE_OPENSC_MODULE);
+    UseRecordedModule(KELVANE_OPENSC_MODULE);
 }
 
 void PcscBenchTest::TearDown()
