@@ -5,6 +5,8 @@
 # toolkit's own one-time allocations are suppressed by tests/valgrind/toolkit.supp, each with
 # its reason.
 #   scripts/memcheck.sh [gtest filter]
+#   scripts/memcheck.sh --print-filter     the filter it runs when given none, and nothing else
+# Every positive pattern of the filter must select a test, or nothing runs.
 # Needs a display: the test command's Xvfb, or one of its own when DISPLAY is unset.
 # KELVANE_MEMCHECK_BUILD names another build folder, for a second copy beside the first.
 set -euo pipefail
@@ -31,10 +33,16 @@ flows+=':*/ListingFailureTest.*:*/LeavingWithoutOkTest.*:*/ReaderNameTest.*'
 # loads by its path once its link is gone, so the test of a missing module needs a process of
 # its own, as ctest gives it.
 flows+='-ReaderSelectionTest.WithoutTheModuleTheDialogDoesNotOpen'
+if [ "${1:-}" = --print-filter ]; then
+  printf '%s\n' "$flows"
+  exit
+fi
 filter=${1:-$flows}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kelvane_gui_tests
+# A pattern whose suite was renamed or removed would leave its tests out of the run unseen.
+"$root/scripts/check-gtest-filter.sh" "$build/bin/kelvane_gui_tests" "$filter"
 
 # valgrind runs a program's threads one at a time, so the tests are split into one share for
 # each core, each run in a process of its own on a display of its own: the test command's
