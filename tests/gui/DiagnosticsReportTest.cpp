@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,18 +15,21 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
+#include "CaseName.h"
 #include "DiagnosticsReportReading.h"
 #include "FileBytes.h"
 #include "FileModesHonoured.h"
 #include "HolderCertificates.h"
 #include "PinFlowFixture.h"
 #include "card/ModulePath.h"
+#include "sim-middleware/personalisation/DemoHolder.h"
 #include "tests/SkipUnlessCi.h"
 
 namespace pin_flow {
 namespace {
 
 using Lines = std::vector<std::string>;
+using personalisation::Purpose;
 
 // The simulated card's serial number, as its state gives it.
 const char kCardSerial[] = "5A0C7E3B91D24F68";
@@ -34,9 +38,10 @@ const char kPersonalNumber[] = "PNOLV-120389-10111";
 const std::vector<std::string> kSecrets = {kPin1,           kPin2,          kPuk,
                                            kPersonalNumber, "120389-10111", kCardSerial};
 
+// Whether the report holds the line, whole.
 bool Holds(const std::string& report, const std::string& line)
 {
-    return report.find(line + "\n") != std::string::npos;
+    return ("\n" + report).find("\n" + line + "\n") != std::string::npos;
 }
 
 class DiagnosticsReportTest : public PinFlowTest
@@ -97,6 +102,120 @@ TEST_F(DiagnosticsReportTest, APinRunningLowShowsInTheTokensWords)
     EXPECT_NE(report.find("PIN final try"), std::string::npos) << report;
     EXPECT_NE(report.find("PUK count low"), std::string::npos) << report;
 }
+
+// ---- What the report withholds ----------------------------------------------------------
+
+// The card's serial number and the holder's personal number never show, wherever the middleware
+// puts them: in the reader's name, a token's label or a certificate's names. Each is replaced
+// by "[withheld]", the personal number with or without the kind and country before it
+// ("PNOLV-"); a number too short to stand out is not searched for, as it would cut into the
+// report's versions and dates. The holder changes PIN1 before asking for the report: neither
+// PIN typed shows.
+struct WithholdingCase
+{
+    const char* name;
+    const char* readerName;
+    const char* serial;
+    const char* pin1Label;
+    const char* pin2Label;
+    // The holder certificates' common names; empty: the card's own.
+    const char* holderName;
+    const char* issuerName;
+    // Lines the report holds, exactly.
+    Lines shown;
+    // Texts the report holds nowhere, besides the PINs.
+    Lines withheld;
+};
+
+void PrintTo(const WithholdingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const char kNewPin1[] = "97531";
+
+const WithholdingCase kWithholdingCases[] = {
+    {"TheSerialInTheReaderNameAndTheLabels",
+     "Kestrava Reader 5A0C7E3B91D24F68",
+     kCardSerial,
+     "Smilškalne 5A0C7E3B91D24F68",
+     "5A0C7E3B91D24F68 (Signature PIN)",
+     "",
+     "",
+     {"  Description: Kestrava Reader [withheld]", "  Token label: Smilškalne [withheld]",
+      "  Token label: [withheld] (Signature PIN)"},
+     {kCardSerial}},
+    {"ThePersonalNumberInTheReaderNameAndTheLabels",
+     "Reader of PNOLV-120389-10111",
+     kCardSerial,
+     "Smilškalne 120389-10111",
+     "120389-10111 (Signature PIN)",
+     "",
+     "",
+     {"  Description: Reader of [withheld]", "  Token label: Smilškalne [withheld]",
+      "  Token label: [withheld] (Signature PIN)"},
+     {kPersonalNumber, "120389-10111"}},
+    {"ThePersonalNumberInTheCertificateNames",
+     kReaderName,
+     kCardSerial,
+     "Smilškalne (Authentication PIN)",
+     "Smilškalne (Signature PIN)",
+     "Dārta Smilškalne PNOLV-120389-10111",
+     "Izdomātais Centrs for 120389-10111",
+     {"    Holder: Dārta Smilškalne [withheld]", "    Issuer: Izdomātais Centrs for [withheld]"},
+     {kPersonalNumber, "120389-10111"}},
+    {"AShortSerialCutsIntoNothing",
+     kReaderName,
+     "20",
+     "Smilškalne (Authentication PIN)",
+     "Smilškalne (Signature PIN)",
+     "",
+     "",
+     {"Cryptoki version: 2.20", "  Description: Kestrava Duo Reader 00 00",
+      "    Valid from: 2024-01-15 09:30:00 UTC", "    Valid to: 2029-01-14 23:59:59 UTC"},
+     {"[withheld]"}},
+};
+
+class ReportWithholdingTest : public PinFlowTest,
+                              public ::testing::WithParamInterface<WithholdingCase>
+{
+protected:
+    // One of the holder's certificates, under the case's names.
+    static Der HolderCertificate(Purpose purpose)
+    {
+        personalisation::CertificateRequest wanted = personalisation::DemoHolderRequest(purpose);
+        if (*GetParam().holderName)
+            wanted.commonName = GetParam().holderName;
+        if (*GetParam().issuerName)
+            wanted.issuerCommonName = GetParam().issuerName;
+        return personalisation::MakeCertificate(wanted);
+    }
+};
+
+TEST_P(ReportWithholdingTest, NoNumberOfTheCardOrTheHolderShows)
+{
+    const WithholdingCase& c = GetParam();
+    ConnectTo(ReaderStateText(
+        c.readerName, CardStateText({c.pin1Label,
+                                     {HolderCertificate(Purpose::SslClient),
+                                      HolderCertificate(Purpose::SmimeEncryption)}},
+                                    {c.pin2Label, {HolderCertificate(Purpose::SmimeSigning)}},
+                                    std::string("serial = ") + c.serial + "\n")));
+    WithDialogs([&] { Start(Operation::Change, false); },
+                {TypeAndConfirm(Operation::Change, kPin1, kNewPin1),
+                 Expect(ExpectInformation("PIN1 has been changed successfully"))});
+
+    const std::string report = ReportFromHelpMenu();
+
+    for (const std::string& line : c.shown)
+        EXPECT_TRUE(Holds(report, line)) << "no line \"" << line << "\" in:\n" << report;
+    Lines secrets = c.withheld;
+    secrets.insert(secrets.end(), {kPin1, kNewPin1, kPin2, kPuk});
+    EXPECT_EQ(SecretsIn(report, secrets), Lines{}) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ReportWithholdingTest, ::testing::ValuesIn(kWithholdingCases),
+                         NameOfCase());
 
 // Asked before any card operation, the report loads and initialises the module for itself
 // and lets go of it: the connect that follows loads and initialises it as it always does.

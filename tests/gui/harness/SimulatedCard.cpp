@@ -19,9 +19,10 @@ std::string TokenText(const SimToken& token)
 
 } // namespace
 
-std::string CardStateText(const SimToken& pin1Token, const SimToken& pin2Token)
+std::string CardStateText(const SimToken& pin1Token, const SimToken& pin2Token,
+                          const std::string& cardOptions)
 {
-    return "[card]\n" + TokenText(pin1Token) + TokenText(pin2Token);
+    return "[card]\n" + cardOptions + TokenText(pin1Token) + TokenText(pin2Token);
 }
 
 std::string CardStateText(const SimToken& onlyToken)

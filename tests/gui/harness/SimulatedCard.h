@@ -16,8 +16,10 @@ struct SimToken
     std::vector<Der> certificates;
 };
 
-// A [card] section with its two tokens and their certificate objects.
-std::string CardStateText(const SimToken& pin1Token, const SimToken& pin2Token);
+// A [card] section with its two tokens and their certificate objects; cardOptions are lines of
+// the [card] section itself ("serial = 5A0C7E3B\n").
+std::string CardStateText(const SimToken& pin1Token, const SimToken& pin2Token,
+                          const std::string& cardOptions = "");
 // A [card] section with one token, for a reader of one slot.
 std::string CardStateText(const SimToken& onlyToken);
 
