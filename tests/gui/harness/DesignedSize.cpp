@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <wx/bookctrl.h>
+#include <wx/collpane.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -85,6 +86,11 @@ void CheckInside(wxWindow& parent, bool topLevel, std::vector<std::string>& faul
     const bool notebook = dynamic_cast<wxBookCtrlBase*>(&parent) != nullptr;
     if (notebook)
         room = parent.GetRect();
+    // A closed section (About's Developers) shows none of what it holds, which is given no
+    // room until the section opens.
+    if (const auto* section = dynamic_cast<wxCollapsiblePane*>(&parent);
+        section && section->IsCollapsed())
+        return;
     for (wxWindow* child : parent.GetChildren()) {
         if (child->IsTopLevel() || !(child->IsShown() || notebook))
             continue;
