@@ -17,17 +17,22 @@
 #include <unistd.h>
 
 #include <wx/config.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 
 #include "CaseName.h"
+#include "DialogTesting.h"
 #include "FileModesHonoured.h"
+#include "GtkKeys.h"
 #include "HolderCertificates.h"
 #include "InstanceLockHolder.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
+#include "RealModalLoop.h"
 #include "SimulatedCard.h"
 #include "gui/KelvaneFrame.h"
 #include "gui/MyKelvaneFrame.h"
+#include "gui/MyReaderSelectionDlg.h"
 
 namespace fs = std::filesystem;
 
@@ -94,7 +99,8 @@ protected:
 
 // A settings file the program cannot write back as it found it, yet can read: the holder's
 // language and reader still hold, the log says once why the run's changes will not be kept,
-// and the file stays, byte for byte, whatever the run changes.
+// the reader and the language the holder then chooses take effect in the run, and the file
+// stays, byte for byte.
 struct OddSettings
 {
     const char* name;
@@ -111,24 +117,115 @@ void PrintTo(const OddSettings& c, std::ostream* out)
     *out << c.name;
 }
 
+// A second reader, without a card: the one the holder chooses in the run.
+const char kEmptyReader[] = "Norvik Desk Reader 01 00";
+
+// A display language as the main window speaks it, and the letters that reach its menu items.
+struct WindowLanguage
+{
+    std::string connectButton;
+    std::vector<std::string> menus;
+    std::string status;
+    // The box of a connect when the chosen reader holds no card: its title, and its text
+    // around the reader's name.
+    std::string warningTitle;
+    std::string noCardBefore;
+    std::string noCardAfter;
+    char settingsLetter;
+    char cardReaderLetter;
+    char languageLetter;
+    // In the language menu, where each language is named in itself.
+    char letterInTheLanguageMenu;
+    std::string logName;
+};
+
+const WindowLanguage kEnglish{"Connect to a card reader",
+                              {"Settings", "Help"},
+                              "Not connected",
+                              "Warning",
+                              "No card has been found on the selected reader \"",
+                              "\".\nPlease insert a card or change your favorite reader in the "
+                              "\"Setting\" menu.",
+                              's',
+                              'c',
+                              'l',
+                              'e',
+                              "English (U.S.)"};
+const WindowLanguage kLatvian{"Pieslēgties karšu lasītājam",
+                              {"Iestatījumi", "Palīdzība"},
+                              "Nav pieslēgts",
+                              "Brīdinājums",
+                              "Izvēlētajā lasītājā \"",
+                              "\" nav atrasta neviena karte.\nLūdzu, ievietojiet karti vai izvēlnē "
+                              "\"Iestatījumi\" nomainiet vēlamo lasītāju.",
+                              'i',
+                              'k',
+                              'v',
+                              'l',
+                              "Latvian"};
+
 class OddSettingsTest : public BadFilesTest, public ::testing::WithParamInterface<OddSettings>
 {
+protected:
+    // Alt and the Settings menu's letter, then the item's letter, as the holder opens it.
+    void ChooseInTheSettingsMenu(const WindowLanguage& language, char item)
+    {
+        PressGtkKey(Window(), gdk_unicode_to_keyval(language.settingsLetter), GDK_MOD1_MASK);
+        PressGtkKey(Window(), gdk_unicode_to_keyval(item));
+    }
+
+    std::vector<std::string> WindowWords()
+    {
+        std::vector<std::string> words{WindowAccess().ConnectButton()->GetLabel().utf8_string(),
+                                       WindowAccess().StatusText().utf8_string()};
+        const wxMenuBar& menus = *Window().GetMenuBar();
+        for (size_t menu = 0; menu < menus.GetMenuCount(); ++menu)
+            words.push_back(menus.GetMenuLabelText(menu).utf8_string());
+        return words;
+    }
 };
 
 TEST_P(OddSettingsTest, KeepsTheWellFormedEntriesAndLeavesTheFileAlone)
 {
     const OddSettings& c = GetParam();
     WriteSettingsFile(c.bytes);
+    LoadSimState(ReaderStateText(kReader, HolderCardText()) + "[reader]\nname = " + kEmptyReader +
+                 "\n");
     const bool latvian = c.languageLine == kLatvianLine;
+    const WindowLanguage& first = latvian ? kLatvian : kEnglish;
+    const WindowLanguage& other = latvian ? kEnglish : kLatvian;
 
     ASSERT_TRUE(StartKelvane());
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{kBanner, "Kelvane started", c.languageLine,
                                                        c.readerLine, NotKeptLine(c.reason)}));
     ExpectConnectWorks(latvian ? kLatvianConnected : kEnglishConnected);
-    // The holder changes both settings.
-    WindowAccess().ChooseMenu(latvian ? ID_MENU_ENGLISH : ID_MENU_LATVIAN);
+    MarkLog();
+
+    // The holder chooses the empty reader in Settings > Card Reader: from whichever entry the
+    // list opens on (no reader, or the card's), two steps down are the last one.
+    wxTEST_DIALOG(ChooseInTheSettingsMenu(first, first.cardReaderLetter),
+                  RunModal<MyReaderSelectionDlg>().Then([](MyReaderSelectionDlg& dialog) {
+                      PressGtkKey(dialog, GDK_KEY_Down);
+                      PressGtkKey(dialog, GDK_KEY_Down);
+                      PressGtkKey(dialog, GDK_KEY_Return);
+                  }));
+    // Then the other language in Settings > Language. The window that the key replaces is
+    // gone when the holder lets the key go.
+    ChooseInTheSettingsMenu(first, first.languageLetter);
+    PressGtkKeyDown(Window(), gdk_unicode_to_keyval(other.letterInTheLanguageMenu));
     ProcessEvents();
-    wxConfigBase::Get()->Write("PreferedReader", wxEmptyString);
+
+    EXPECT_EQ(NewLogMessages(), (std::vector<std::string>{std::string("New prefered reader = \"") +
+                                                              kEmptyReader + "\"",
+                                                          "New GUI language = " + other.logName}));
+    // The window built anew speaks the language chosen, and connects through the reader
+    // chosen before it, which holds no card.
+    EXPECT_EQ(WindowWords(), (std::vector<std::string>{other.connectButton, other.status,
+                                                       other.menus[0], other.menus[1]}));
+    wxTEST_DIALOG(
+        WindowAccess().ClickConnect(),
+        ExpectMessageBox(wxString::FromUTF8(other.noCardBefore + kEmptyReader + other.noCardAfter),
+                         wxString::FromUTF8(other.warningTitle), wxICON_EXCLAMATION));
     ExitKelvane();
 
     EXPECT_TRUE(ReadSettingsFile() == c.bytes) << "the settings file was changed";
