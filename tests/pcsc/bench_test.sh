@@ -313,7 +313,7 @@ for pin in 1234 4826 9999 5555 7391 123456 975310 12345678 87654321 24681357; do
     done
     if grep -v '^card ' "$journal" | grep -q "$pin"; then fail "PIN $pin in the journal"; fi
 done
-left=$(find "$bench/keypad" -mindepth 1 ! -name journal.log ! -name libifdkeypad.so)
+left=$(find "$bench/keypad" -mindepth 1 ! -name journal.log ! -name libifdkeypad.so ! -name port)
 expect_eq "$left" "" "files left in the keypad folder"
 ok "the journal tells the requests, the readers' answers and the masked commands, no PIN"
 

@@ -141,18 +141,24 @@ pcsc_card_present() { # dir reader
         awk -v name="$(pcsc_reader_name "$2")" 'index($0, name) { print $2 }'
 }
 
+# Two free ports in a row for vpcd, which listens on the first for reader 0 and on the next
+# for reader 1 (the keypad reader binds a port of the system's choice and tells it). They
+# are free when chosen, not held: pcsc_wait_ready makes sure that pcscd is the one that
+# listens there. They lie below the system's range for outgoing connections, whose local
+# ports would otherwise keep vpcd from binding.
 pcsc_free_ports() {
     pcsc_python - <<'PY'
 import random
 import socket
 
-# vpcd listens on the first port for reader 0 and on the next one for reader 1; the keypad
-# reader on the third.
+with open("/proc/sys/net/ipv4/ip_local_port_range") as stream:
+    outgoing = int(stream.read().split()[0])
+low, high = (10000, outgoing - 2) if outgoing > 12000 else (outgoing + 10000, 65000)
 for _ in range(500):
-    base = random.randrange(20000, 60000)
+    base = random.randrange(low, high)
     sockets = []
     try:
-        for port in (base, base + 1, base + 2):
+        for port in (base, base + 1):
             s = socket.socket()
             sockets.append(s)
             s.bind(("0.0.0.0", port))
@@ -164,15 +170,27 @@ for _ in range(500):
     print(base)
     break
 else:
-    raise SystemExit("no three free ports in a row")
+    raise SystemExit("no two free ports in a row")
 PY
 }
 
-pcsc_port_listening() { # port
-    local hex
-    hex=$(printf '%04X' "$1")
-    awk -v port=":$hex" '$2 ~ port"$" && $4 == "0A" { found = 1 } END { exit !found }' \
-        /proc/net/tcp /proc/net/tcp6 2>/dev/null
+# Who listens on the TCP port: "ours" when a socket of the process does, "other" when only
+# another program's do, nothing while nobody listens. Sockets are told apart by their
+# inodes, which /proc/net/tcp gives each listener and /proc/PID/fd each socket of the
+# process.
+pcsc_port_owner() { # pid port
+    local hex listeners ours
+    hex=$(printf '%04X' "$2")
+    listeners=$(awk -v port=":$hex" '$2 ~ port"$" && $4 == "0A" { print $10 }' \
+        /proc/net/tcp /proc/net/tcp6 2>/dev/null)
+    [ -n "$listeners" ] || return 0
+    ours=$(find "/proc/$1/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null |
+        sed -n 's/^socket:\[\([0-9]*\)\]$/\1/p')
+    if [ -n "$ours" ] && grep -qxF -f <(echo "$ours") <<<"$listeners"; then
+        echo ours
+    else
+        echo other
+    fi
 }
 
 pcsc_write_config() { # dir base_port
@@ -184,9 +202,9 @@ pcsc_write_config() { # dir base_port
     # readers' slots. A bench folder of an earlier layout may still hold other files.
     rm -f "$reader_dir"/*
     # LIBPATH is seen from pcscd's namespace, where the drivers are copied into /run because
-    # the system's driver folder is hidden (see pcsc_start_pcscd). The keypad reader's card
-    # connects to the third port; its gate, input and journal are in DIR/keypad (see
-    # keypad/holder.h).
+    # the system's driver folder is hidden (see pcsc_start_pcscd). The keypad reader listens
+    # on a port the system picks (0) and writes it to DIR/keypad/port, where its gate, input
+    # and journal are too (see keypad/holder.h).
     cat >"$reader_dir/readers" <<EOF
 FRIENDLYNAME "$PCSC_READER_NAME"
 DEVICENAME   /dev/null:$port
@@ -194,7 +212,7 @@ LIBPATH      /run/kelvane-pcsc/libifdvpcd.so
 CHANNELID    $port
 
 FRIENDLYNAME "$PCSC_KEYPAD_NAME"
-DEVICENAME   127.0.0.1:$((port + 2)):$dir/keypad
+DEVICENAME   127.0.0.1:0:$dir/keypad
 LIBPATH      /run/kelvane-pcsc/libifdkeypad.so
 EOF
     local debug=${KELVANE_PCSC_OPENSC_DEBUG:-0} debug_file=""
@@ -318,11 +336,12 @@ pcsc_up() ( # dir
     # A new bench starts a new journal; a gate or keys left by a pcscd that was killed
     # belong to no wait.
     : >"$dir/keypad/journal.log"
-    rm -f "$dir/keypad/waiting" "$dir/keypad/input" "$dir/keypad/taken"
+    rm -f "$dir/keypad/waiting" "$dir/keypad/input" "$dir/keypad/taken" \
+        "$dir/keypad/unnoticed" "$dir/keypad/port"
     bash "$pcsc_here/make_certs.sh" "$dir"
     [ -e "$dir/card/state" ] || pcsc_python "$pcsc_here/card/card_state.py" reset "$dir/card/state"
-    # Two benches (or a system's vpcd) must not share ports; a port taken between the check
-    # and pcscd's start makes another attempt.
+    # Two benches (or a system's vpcd) must not share ports; a port another program took
+    # between the choice and pcscd's start makes another attempt.
     for _ in 1 2 3; do
         port=$(pcsc_free_ports)
         echo "$port" >"$dir/port"
@@ -334,27 +353,47 @@ pcsc_up() ( # dir
         fi
         # shellcheck disable=SC2046  # one id per word
         pcsc_stop_pids $(pcsc_bench_pids "$dir")
+        rm -f "$dir/keypad/port"
     done
     echo "stack.sh: pcscd did not start; its log:" >&2
     cat "$dir/pcscd.log" >&2
     return 1
 )
 
-# Waits until pcscd answers with all three readers and each listens on its port; gives up
-# at once when pcscd ends (its port taken, say).
+# Waits until pcscd answers with all three readers and listens itself on each reader's port:
+# a port that only another program listens on would take the card to that program. Gives up
+# at once when pcscd ends or another program has one of the ports.
 pcsc_wait_ready() { # dir port
-    local pid _
+    local pid keypad_port port owner ready _
     pid=$(cat "$1/pcscd.pid")
     for _ in $(seq 200); do
         pcsc_is_running "$pid" || return 1
-        if [ -S "$1/run/pcscd.comm" ] && pcsc_port_listening "$2" &&
-            pcsc_port_listening $(($2 + 1)) && pcsc_port_listening $(($2 + 2)) &&
+        keypad_port=$(cat "$1/keypad/port" 2>/dev/null || true)
+        ready=1
+        [ -n "$keypad_port" ] || ready=0
+        for port in "$2" $(($2 + 1)) $keypad_port; do
+            owner=$(pcsc_port_owner "$pid" "$port")
+            if [ "$owner" = other ]; then
+                echo "stack.sh: another program listens on port $port" >&2
+                return 1
+            fi
+            [ "$owner" = ours ] || ready=0
+        done
+        if [ $ready = 1 ] && [ -S "$1/run/pcscd.comm" ] &&
             [ "$(pcsc_card_present "$1" 1)" != "" ] && [ "$(pcsc_card_present "$1" 2)" != "" ]; then
             return 0
         fi
         sleep 0.1
     done
     return 1
+}
+
+# The port the card connects to in the reader.
+pcsc_reader_port() { # dir reader
+    case "$2" in
+        2) cat "$1/keypad/port" ;;
+        *) echo $(($(cat "$1/port") + $2)) ;;
+    esac
 }
 
 pcsc_insert() ( # reader [dir]
@@ -367,7 +406,7 @@ pcsc_insert() ( # reader [dir]
     dir=$(pcsc_dir "${2:-}")
     [ -e "$dir/port" ] || { echo "stack.sh: no bench in $dir (run up first)" >&2; return 1; }
     pcsc_remove "$dir"
-    port=$(($(cat "$dir/port") + reader))
+    port=$(pcsc_reader_port "$dir" "$reader")
     setsid env PYTHONDONTWRITEBYTECODE=1 "$PCSC_PYTHON" "$pcsc_here/card/run_card.py" --port "$port" \
         --state "$dir/card/state" --certs "$dir/" </dev/null >>"$dir/card/card.log" 2>&1 &
     pid=$!

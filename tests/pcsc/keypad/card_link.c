@@ -80,6 +80,18 @@ void card_link_close(struct card_link* link)
     }
 }
 
+unsigned short card_link_port(const struct card_link* link)
+{
+    struct sockaddr_in address;
+    socklen_t length = sizeof address;
+
+    if (link->listening < 0 ||
+        getsockname(link->listening, (struct sockaddr*)&address, &length) != 0 ||
+        address.sin_family != AF_INET)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
 void card_link_wait_for_change(struct card_link* link, int milliseconds)
 {
     struct pollfd watch = {.fd = link->changed[0], .events = POLLIN, .revents = 0};

@@ -25,8 +25,12 @@ struct card_link
     int changed[2]; /* a pipe: a byte in it each time the card goes */
 };
 
-/* Listens on host:port; false (with errno) when the port cannot be had. */
+/* Listens on host:port, or on a free port the system picks for port 0; false (with errno)
+ * when the port cannot be had. */
 bool card_link_open(struct card_link* link, const char* host, unsigned short port);
+
+/* The port the link listens on; 0 when it cannot tell. */
+unsigned short card_link_port(const struct card_link* link);
 void card_link_close(struct card_link* link);
 
 /* Takes a card that connected since the last call; true while a card is connected and its

@@ -193,3 +193,11 @@ void holder_close(const struct holder* holder)
 {
     remove_file(holder, "waiting");
 }
+
+bool holder_tell_port(const struct holder* holder, unsigned short port)
+{
+    char line[16];
+
+    snprintf(line, sizeof line, "%u\n", (unsigned)port);
+    return write_whole(holder, "port", line);
+}

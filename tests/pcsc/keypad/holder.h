@@ -1,5 +1,5 @@
-/* The holder in front of the keypad, played by a test through files in the reader's
- * folder (stack.sh's `keypad` verbs write and read them):
+/* The holder in front of the keypad, and the bench around the reader, played by a test
+ * through files in the reader's folder (stack.sh's verbs write and read them):
  *
  *   waiting      while the reader waits for keys: one line, what it asks for
  *                ("verify pin", "modify current new confirm", ...)
@@ -8,6 +8,8 @@
  *   taken        left (empty) by the reader when it took the input, so the verb that
  *                wrote it knows it counted
  *   journal.log  one line per control call and per command sent to the card, no PIN digit
+ *   port         the port the reader listens on for the card, written whole once it
+ *                listens (the bench gives port 0 and the system picks a free one)
  *
  * The reader removes `waiting` before it takes `input` away, so a verb that saw its
  * input taken can rely on the next `waiting` being a new wait. */
@@ -59,5 +61,8 @@ void holder_wait(const struct holder* holder, struct card_link* link, const char
 
 /* Closes a gate left by a wait that never ended (the reader's channel closed). */
 void holder_close(const struct holder* holder);
+
+/* Writes `port`; false when it cannot. */
+bool holder_tell_port(const struct holder* holder, unsigned short port);
 
 #endif

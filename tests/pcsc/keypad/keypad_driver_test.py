@@ -155,12 +155,13 @@ class KeypadDriverTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.keypad = os.path.join(self.folder.name, "keypad")
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            self.port = probe.getsockname()[1]
-        device = f"127.0.0.1:{self.port}:{self.keypad}".encode()
+        # Port 0, as the bench gives it: the reader binds a port the system picks and
+        # tells which, so no other program can take it between a choice and the bind.
+        device = f"127.0.0.1:0:{self.keypad}".encode()
         self.assertEqual(self.driver.IFDHCreateChannelByName(ctypes.c_ulong(LUN), device),
                          IFD_SUCCESS)
+        with open(os.path.join(self.keypad, "port")) as stream:
+            self.port = int(stream.read())
         self.ioctls = self.features()
         self.card = None
 
@@ -420,6 +421,14 @@ class KeypadDriverTest(unittest.TestCase):
         self.assertLess(polled["returned"] - polled["taken out"], 0.2)
         self.assertEqual(self.presence(), IFD_ICC_NOT_PRESENT)
         self.assertEqual(self.journal()[-1], "removed -> error")
+
+    def test_the_port_it_tells_is_the_one_it_listens_on(self):
+        self.assertNotEqual(self.port, 0)
+        with socket.socket() as other:
+            with self.assertRaises(OSError):
+                other.bind(("127.0.0.1", self.port))
+        self.insert()
+        self.assertEqual(self.presence(), IFD_ICC_PRESENT)
 
     def test_without_a_card_a_pin_entry_fails_at_once(self):
         result, _ = self.control(self.ioctls[FEATURE_VERIFY_PIN_DIRECT],

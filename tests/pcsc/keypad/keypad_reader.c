@@ -4,7 +4,8 @@
  * client's command (pin_entry.c) and sends that to the card.
  *
  * DEVICENAME in the reader configuration is HOST:PORT:FOLDER: the card connects to
- * HOST:PORT, and FOLDER holds the gate, the typed input and the journal. */
+ * HOST:PORT (PORT 0: a free port the system picks, written to FOLDER/port), and FOLDER
+ * holds the gate, the typed input and the journal. */
 #include "card_link.h"
 #include "holder.h"
 #include "pin_entry.h"
@@ -61,7 +62,7 @@ static RESPONSECODE open_channel(const char* device)
     host[host_length] = '\0';
     errno = 0;
     port = strtoul(port_start + 1, &port_end, 10);
-    if (errno || port_end != folder || port == 0 || port > 0xFFFF) {
+    if (errno || port_end != folder || port_end == port_start + 1 || port > 0xFFFF) {
         fprintf(stderr, "keypad reader: no port in DEVICENAME %s\n", device);
         return IFD_COMMUNICATION_ERROR;
     }
@@ -72,6 +73,13 @@ static RESPONSECODE open_channel(const char* device)
     if (!card_link_open(&keypad.link, host, (unsigned short)port)) {
         fprintf(stderr, "keypad reader: cannot listen on %s:%lu: %s\n", host, port,
                 strerror(errno));
+        return IFD_COMMUNICATION_ERROR;
+    }
+    /* The port is the reader's from its bind on, so the card that connects to the port
+     * written here reaches this reader and no other program. */
+    if (!holder_tell_port(&keypad.holder, card_link_port(&keypad.link))) {
+        fprintf(stderr, "keypad reader: cannot write its port in %s\n", folder + 1);
+        card_link_close(&keypad.link);
         return IFD_COMMUNICATION_ERROR;
     }
     keypad.open = true;
