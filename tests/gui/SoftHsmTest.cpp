@@ -281,10 +281,17 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The help desk's report --------------------------------------------------------------
 
 // The token is reported alone with its module's own words, its certificates by kind, and
-// nothing that would let anyone log in or tell the holder or the token apart by number.
+// nothing that would let anyone log in or tell the holder or the token apart by number: the
+// personal number in the token's label is withheld, and the PIN the holder changed before
+// asking shows neither as typed nor as set.
 TEST_F(SoftHsmTest, TheReportTellsTheModuleAndTheTokenWithoutASecret)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
+    const char newPin[] = "97531";
+    pin_flow::WithDialogs(
+        [&] { m_window.Click(m_window.Page(CertificatePage::Authentication).buttons[1]); },
+        {pin_flow::TypeAndConfirm(Operation::Change, softhsm_token::kUserPin, newPin),
+         Expect(ExpectInformation("PIN1 has been changed successfully"))});
     CK_TOKEN_INFO token{};
     ASSERT_EQ(m_window.Module()->C_GetTokenInfo(m_window.ConnectedSlot().value(), &token),
               static_cast<CK_RV>(CKR_OK));
@@ -297,7 +304,7 @@ TEST_F(SoftHsmTest, TheReportTellsTheModuleAndTheTokenWithoutASecret)
 
     for (const std::string& line :
          {std::string("Loads: yes"), std::string("Manufacturer: SoftHSM"),
-          std::string("  Token label: ") + softhsm_token::kLabel, std::string("  Pinpad: no"),
+          std::string("  Token label: Ābolkalne [withheld]"), std::string("  Pinpad: no"),
           std::string("  Certificate: authentication"), std::string("  Certificate: signature"),
           std::string("  Certificate: ciphering"),
           std::string("  Certificate: issuing authority (CA)"),
@@ -308,7 +315,7 @@ TEST_F(SoftHsmTest, TheReportTellsTheModuleAndTheTokenWithoutASecret)
                                                                << report;
     // SoftHSM2 keeps a free token beside the holder's.
     EXPECT_NE(report.find("\nSlot 2\n"), std::string::npos) << report;
-    EXPECT_EQ(SecretsIn(report, {softhsm_token::kUserPin, softhsm_token::kSoPin,
+    EXPECT_EQ(SecretsIn(report, {softhsm_token::kUserPin, newPin, softhsm_token::kSoPin,
                                  softhsm_token::kPersonalNumber, "040790-20558", serial}),
               Lines{})
         << report;
