@@ -11,6 +11,10 @@ PROGRAM=$(basename "$KELVANE")
 # The bench's folder: pcscd's socket lives in it, so the path is kept short and without
 # spaces whatever TMPDIR says.
 BENCH=$(mktemp -d /tmp/kelvane-e2e-pcsc.XXXXXX)
+# The trap below does not run when the test is killed (its time ran out, say), and pcscd and
+# the card run in sessions of their own, which outlive the test's process tree: the bench's
+# guard takes them down then.
+"$STACK" guard $$ "$BENCH" || { fail "nothing would take the bench down if the test were killed"; finish; }
 cleanup() {
     stop_processes "${APP:-}"
     "$STACK" down "$BENCH" || echo "the bench in $BENCH did not go down" >&2

@@ -11,10 +11,14 @@ stack="$here/stack.sh"
 source "$here/../../scripts/wait.sh"
 bench=$(mktemp -d /tmp/kelvane-pcsc.XXXXXX)
 run_before=$(ls -la /run/pcscd 2>&1 || true)
+# The bench goes down even when this test is killed, its trap with it.
+"$stack" guard $$ "$bench"
 
 cleanup() {
     "$stack" down "$bench" || true
     rm -rf "$bench"
+    # The guard case's client: killed, it has its guard take its bench down.
+    [ -z "${client:-}" ] || kill -KILL "$client" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -31,6 +35,12 @@ expect_eq() { # actual expected what
 }
 
 p11() { pkcs11-tool --module "$KELVANE_PCSC_MODULE" "$@"; }
+
+# The processes whose command line names the bench folder, but for the guard, which belongs
+# to the bench's client; one a line.
+bench_processes() { # folder
+    pgrep -af -- "$1" | grep -vF "$here/guard.py" || true
+}
 
 # One field of the card's own state (pin1_tries, puk_value, commands, reader, ...).
 card() {
@@ -353,7 +363,7 @@ ok "a card taken out while the reader waits ends the wait at once; put back, it 
 # --- a bench whose processes were killed leaves stale files; up starts over all the same
 killed=("$(cat "$bench/pcscd.pid")" "$(cat "$bench/card/pid")")
 kill -KILL "${killed[@]}"
-gone() { ! pgrep -af -- "$bench" >/dev/null; }
+gone() { [ -z "$(bench_processes "$bench")" ]; }
 wait_until gone || fail "killed bench processes still run"
 "$stack" up "$bench" >/dev/null
 "$stack" insert 0
@@ -363,8 +373,24 @@ ok "up over a killed bench"
 # --- down
 "$stack" down
 "$stack" down
-remaining=$(pgrep -af -- "$bench" || true)
+remaining=$(bench_processes "$bench")
 [ -z "$remaining" ] || fail "processes left after down: $remaining"
 [ ! -e "$bench/run/pcscd.comm" ] || fail "pcscd's socket left after down"
 expect_eq "$(ls -la /run/pcscd 2>&1 || true)" "$run_before" "the system's /run/pcscd"
 ok "down leaves no process and is harmless twice"
+
+# --- a client killed without taking its bench down: the guard does it
+other=$(mktemp -d /tmp/kelvane-pcsc.XXXXXX)
+sleep 600 &
+client=$!
+"$stack" guard "$client" "$other"
+"$stack" up "$other" >/dev/null
+"$stack" insert 0 "$other"
+[ -n "$(bench_processes "$other")" ] || fail "the second bench runs no process"
+kill -KILL "$client"
+wait "$client" 2>/dev/null || true
+folder_gone() { [ ! -e "$other" ]; }
+wait_until folder_gone || fail "the killed client's bench folder stays"
+remaining=$(bench_processes "$other")
+[ -z "$remaining" ] || fail "processes left by the killed client's bench: $remaining"
+ok "the guard takes a killed client's bench down and removes its folder"

@@ -14,6 +14,8 @@
 #   stack.sh held             wait until the card keeps a command back; print that command
 #   stack.sh release          let a silent card answer again
 #   stack.sh down             stop every process of the bench; harmless when nothing runs
+#   stack.sh guard PID        once process PID ends, however it ends, take the bench down
+#                             and remove its folder
 #   stack.sh keypad wait      wait until the keypad reader asks for PINs; print what it asks
 #   stack.sh keypad type PIN [PIN...]
 #                             type each PIN the reader asks for, each ended with OK
@@ -515,7 +517,26 @@ pcsc_down() ( # [dir]
     pcsc_stop_pids $(pcsc_bench_pids "$dir")
     rm -f "$dir/card/pid" "$dir/card/reader" "$dir/pcscd.pid"
     # The keypad reader lives in pcscd; a gate it left while waiting belongs to no wait now.
-    rm -f "$dir/keypad/waiting" "$dir/keypad/input" "$dir/keypad/taken"
+    rm -f "$dir/keypad/waiting" "$dir/keypad/input" "$dir/keypad/taken" "$dir/keypad/unnoticed"
+)
+
+# A watcher for a bench whose client may die without taking it down (SIGKILL, a test's time
+# running out): once the process PID has ended, it takes the bench down and removes its
+# folder; once the folder is gone (the client took the bench down itself), it ends. It runs
+# in a session of its own and is a child of no process of the client, so what kills the
+# client and the processes the client started leaves it be; the verb returns once it
+# watches.
+pcsc_guard() ( # pid [dir]
+    set -euo pipefail
+    local pid=${1:-} dir watching
+    [[ $pid =~ ^[0-9]+$ ]] || { echo "stack.sh: guard takes the id of the bench's client" >&2; return 1; }
+    dir=$(pcsc_dir "${2:-}")
+    watching=$( (setsid env PYTHONDONTWRITEBYTECODE=1 "$PCSC_PYTHON" "$pcsc_here/guard.py" \
+        "$pid" "$dir" "$pcsc_here/stack.sh" 3>&1 </dev/null >/dev/null 2>&1 &) )
+    if [ "$watching" != watching ]; then
+        echo "stack.sh: the guard did not start watching process $pid" >&2
+        return 1
+    fi
 )
 
 # The holder at the keypad reader (keypad/holder.h has the files). The reader asks through
@@ -650,7 +671,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     verb=${1:-}
     shift || true
     case "$verb" in
-        up | insert | remove | state | reset | down | hold | held | release | keypad) "pcsc_$verb" "$@" ;;
+        up | insert | remove | state | reset | down | guard | hold | held | release | keypad) "pcsc_$verb" "$@" ;;
         *)
             sed -n '2,/^$/s/^# \{0,1\}//p' "$0" >&2
             exit 2

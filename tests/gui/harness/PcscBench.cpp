@@ -53,6 +53,11 @@ void PcscBenchTest::SetUp()
     ASSERT_FALSE(m_bench.empty()) << "no folder for the bench";
     // Taken down even when it comes up only halfway.
     m_benchUp = true;
+    // The tear-down below does not run when the test process is killed (its time ran out,
+    // say), and pcscd and the card run in sessions of their own, which outlive whatever
+    // ends the test's process tree: a watcher of the bench's own takes the bench down then.
+    ASSERT_TRUE(Bench(m_bench, "guard " + std::to_string(::getpid())))
+        << "nothing would take the bench down if this process were killed";
     const std::optional<std::string> environment = Bench(m_bench, "up '" + m_bench + "'");
     ASSERT_TRUE(environment) << "the bench did not come up";
     for (const auto& [name, value] : KeyValues(*environment))
