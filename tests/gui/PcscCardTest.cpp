@@ -381,9 +381,17 @@ TEST_F(PcscCardTest, TheTriesLineFollowsTheCardAfterEachOperation)
     EXPECT_EQ(TriesLine(CertificatePage::Ciphering), "PIN1 is not blocked");
 }
 
+// OpenSC's words for the module and the card, every reader, and no secret: not even PIN1 as
+// the holder typed and set it just before asking for the report.
 TEST_F(PcscCardTest, TheReportTellsOpenScAndTheCardWithoutASecret)
 {
     ASSERT_NO_FATAL_FAILURE(Connect(1));
+    const char newPin1[] = "97531";
+    pin_flow::WithDialogs(
+        [&] { m_window.Click(m_window.Page(CertificatePage::Authentication).buttons[1]); },
+        {pin_flow::TypeAndConfirm(Operation::Change, kPin1, newPin1),
+         Expect(ExpectInformation("PIN1 has been changed successfully"))});
+    ASSERT_EQ(CardState().at("pin1_value"), newPin1);
     const std::string report = ReportFromHelpMenu();
 
     for (const std::string& line :
@@ -401,8 +409,8 @@ TEST_F(PcscCardTest, TheReportTellsOpenScAndTheCardWithoutASecret)
     EXPECT_NE(report.find("  Description: " + ReaderName(0) + "\n"), std::string::npos) << report;
     EXPECT_NE(report.find(std::string("  Description: ") + kKeypadReader + "\n"), std::string::npos)
         << report;
-    EXPECT_EQ(SecretsIn(report,
-                        {kPin1, kPin2, kPuk, kPersonalNumber, "010190-12345", "2025030100000001"}),
+    EXPECT_EQ(SecretsIn(report, {kPin1, newPin1, kPin2, kPuk, kPersonalNumber, "010190-12345",
+                                 "2025030100000001"}),
               Lines{})
         << report;
 }
