@@ -12,7 +12,19 @@ source "$(dirname "$0")/lib.sh"
 
 start_accessibility_bus
 APP='' WESTON=''
-trap 'kill $APP $WESTON "$BUS_LAUNCHER" 2>/dev/null; remove_homes' EXIT
+# What the test started is stopped and waited for before the homes go: a program still
+# ending would write its log, weston its own, into a folder being removed.
+stop_all() {
+    local pid
+    for pid in $APP $WESTON "$BUS_LAUNCHER"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $APP $WESTON "$BUS_LAUNCHER"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    remove_homes
+}
+trap stop_all EXIT
 PROGRAM=$(basename "$KELVANE")
 WINDOW_TOOL="$(cd "$(dirname "$0")" && pwd)/atspi_window.py"
 MAIN_TITLE="Orvanta Kelvane"
