@@ -7,8 +7,8 @@ with status 1 when it never comes (or, for layout, when the layout is wrong).
   layout PROGRAM TITLE   every label, field, button, tab and picture showing in the window:
                          one line each with its box (x, y, width, height, in the window's
                          coordinates); then a line for each one that leaves the window, is
-                         left without room or is lower than the other fields, and for each
-                         pair that overlaps.
+                         left without room or is lower than the other fields, for each label
+                         whose text reaches past its box, and for each pair that overlaps.
   boxes PROGRAM TITLE ROLE...
                          the screen boxes of the showing objects of the roles (named as
                          atspi_roles.py names them): role, name, x, y, width, height,
@@ -19,6 +19,9 @@ with status 1 when it never comes (or, for layout, when the layout is wrong).
                          puts the text into the field of that name.
   select PROGRAM TITLE TAB
                          selects the notebook page of that tab.
+  choose PROGRAM TITLE ITEM
+                         activates the menu item of that name in the window's menus, shown
+                         or not, as a click on it does.
   gone PROGRAM TITLE     waits until no window of the program has the title.
 """
 
@@ -107,6 +110,29 @@ def window_area(window):
             max(b[1] + b[3] for b in boxes) - top)
 
 
+def text_box(node):
+    """The box the node's text takes when laid out whole, in the window's coordinates; None
+    for a node without text."""
+    try:
+        text = node.queryText()
+    except NotImplementedError:
+        return None
+    if text.characterCount == 0:
+        return None
+    return tuple(text.getRangeExtents(0, text.characterCount, pyatspi.WINDOW_COORDS))
+
+
+def cut_off(node, node_box):
+    """Whether the label's text reaches past the label's own box, which cuts it off."""
+    whole = text_box(node)
+    if node.getRole() != pyatspi.ROLE_LABEL or whole is None:
+        return False
+    x, y, w, h = node_box
+    # A pixel either way is the rounding of the toolkit's fractional text sizes.
+    return (whole[0] < x - 1 or whole[1] < y - 1 or whole[0] + whole[2] > x + w + 1 or
+            whole[1] + whole[3] > y + h + 1)
+
+
 def layout(window):
     area = window_area(window)
     lines = [f"{describe(window)} {' '.join(str(n) for n in area)}"]
@@ -128,6 +154,9 @@ def layout(window):
     for node, _, (x, y, w, h) in objects:
         if x < area[0] or y < area[1] or x + w > area[0] + area[2] or y + h > area[1] + area[3]:
             problems.append(f"outside the window: {describe(node)} {x} {y} {w} {h}")
+        if cut_off(node, (x, y, w, h)):
+            problems.append(f"cut off: {describe(node)} {x} {y} {w} {h}, its text "
+                            f"{' '.join(str(n) for n in text_box(node))}")
     for i, (first, first_path, first_box) in enumerate(objects):
         for second, second_path, second_box in objects[i + 1:]:
             # A tab holds its page; what a tab holds is not laid over the tab.
@@ -182,6 +211,15 @@ def select_tab(window, name):
     return None
 
 
+def choose(window, name):
+    # The menus are closed: their items are not showing, yet each can be activated.
+    roles = {pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM}
+    for node, _ in descendants(window, hidden=True):
+        if node.getRole() in roles and node.name == name:
+            return node.queryAction().doAction(0)
+    return None
+
+
 def main(arguments):
     if len(arguments) < 3:
         print(__doc__, file=sys.stderr)
@@ -224,6 +262,8 @@ def main(arguments):
         done = retry(lambda: type_text(window, rest[0], rest[1]))
     elif command == "select" and len(rest) == 1:
         done = retry(lambda: select_tab(window, rest[0]))
+    elif command == "choose" and len(rest) == 1:
+        done = retry(lambda: choose(window, rest[0]))
     else:
         print(__doc__, file=sys.stderr)
         return 2
