@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+#include <gtk/gtk.h>
+
 #include <wx/config.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
@@ -120,7 +122,8 @@ void PrintTo(const OddSettings& c, std::ostream* out)
 // A second reader, without a card: the one the holder chooses in the run.
 const char kEmptyReader[] = "Norvik Desk Reader 01 00";
 
-// A display language as the main window speaks it, and the letters that reach its menu items.
+// A display language as the main window speaks it, the letters that reach its Settings menu
+// and the item that chooses it.
 struct WindowLanguage
 {
     std::string connectButton;
@@ -133,9 +136,7 @@ struct WindowLanguage
     std::string noCardAfter;
     char settingsLetter;
     char cardReaderLetter;
-    char languageLetter;
-    // In the language menu, where each language is named in itself.
-    char letterInTheLanguageMenu;
+    int languageMenuItem;
     std::string logName;
 };
 
@@ -148,8 +149,7 @@ const WindowLanguage kEnglish{"Connect to a card reader",
                               "\"Setting\" menu.",
                               's',
                               'c',
-                              'l',
-                              'e',
+                              ID_MENU_ENGLISH,
                               "English (U.S.)"};
 const WindowLanguage kLatvian{"Pieslēgties karšu lasītājam",
                               {"Iestatījumi", "Palīdzība"},
@@ -160,8 +160,7 @@ const WindowLanguage kLatvian{"Pieslēgties karšu lasītājam",
                               "\"Iestatījumi\" nomainiet vēlamo lasītāju.",
                               'i',
                               'k',
-                              'v',
-                              'l',
+                              ID_MENU_LATVIAN,
                               "Latvian"};
 
 class OddSettingsTest : public BadFilesTest, public ::testing::WithParamInterface<OddSettings>
@@ -209,10 +208,12 @@ TEST_P(OddSettingsTest, KeepsTheWellFormedEntriesAndLeavesTheFileAlone)
                       PressGtkKey(dialog, GDK_KEY_Down);
                       PressGtkKey(dialog, GDK_KEY_Return);
                   }));
-    // Then the other language in Settings > Language. The window that the key replaces is
-    // gone when the holder lets the key go.
-    ChooseInTheSettingsMenu(first, first.languageLetter);
-    PressGtkKeyDown(Window(), gdk_unicode_to_keyval(other.letterInTheLanguageMenu));
+    // Then the other language in Settings > Language, its item activated as a click on it
+    // does. Its letter would do the same, but each time a letter opens a submenu GTK keeps 16
+    // bytes for good, which memcheck, which runs these tests, would report.
+    wxMenuItem* languageItem = Window().GetMenuBar()->FindItem(other.languageMenuItem);
+    ASSERT_NE(languageItem, nullptr);
+    gtk_menu_item_activate(GTK_MENU_ITEM(languageItem->GetMenuItem()));
     ProcessEvents();
 
     EXPECT_EQ(NewLogMessages(), (std::vector<std::string>{std::string("New prefered reader = \"") +
