@@ -79,6 +79,12 @@ void KelvaneAppTest::ExpectModuleRulesKept() const
     std::vector<SimCallRecord> journal;
     if (const std::optional<std::string> recorded = RecordingJournal()) {
         RecordedModuleJournal calls = ReadRecordedModuleJournal(*recorded);
+        // The module path is opened by its name, and a name that an earlier test of the same
+        // process loaded gives that test's library again, whatever the path now leads to.
+        EXPECT_FALSE(calls.calls.empty() && sim_journal_size() != 0)
+            << "the program's calls reached the simulated middleware, not the module behind the "
+               "recording module, which an earlier test of this process had loaded by the same "
+               "path: run the test in a process of its own";
         EXPECT_EQ(calls.callsAtOnce, none);
         journal = std::move(calls.calls);
     } else {
@@ -176,7 +182,6 @@ void KelvaneAppTest::ClearModuleJournal() const
         // The recording module appends to the file it has open.
         std::error_code ignored;
         fs::resize_file(*recorded, 0, ignored);
-        return;
     }
     sim_journal_clear();
 }

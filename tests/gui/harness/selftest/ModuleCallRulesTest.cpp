@@ -322,7 +322,6 @@ class RecordedJournalTest : public ModuleRulesTearDownTest
 // rules read: a card read, and a login logged out, on the card's sessions.
 TEST_P(RecordedJournalTest, TellsWhatTheSimulatedMiddlewaresOwnTells)
 {
-    sim_journal_clear();
     ClearModuleJournal();
     MainWindowTestAccess().ClickConnect();
     const CK_SESSION_HANDLE session = OpenSession();
