@@ -9,7 +9,6 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pcsc_lib.sh"
 
 KEYPAD_READER=2
-KEYPAD_READER_NAME="Kelvane Bench Keypad 00 00"
 # OpenSC gives each reader four slots; the card's PIN1 application is the keypad reader's first.
 PIN1_SLOT=8
 

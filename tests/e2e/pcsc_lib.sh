@@ -7,6 +7,7 @@
 export LANG=en_US.UTF-8
 STACK="$(cd "$(dirname "$0")/../pcsc" && pwd)/stack.sh"
 PROGRAM=$(basename "$KELVANE")
+KEYPAD_READER_NAME="Kelvane Bench Keypad 00 00"
 
 # The bench's folder: pcscd's socket lives in it, so the path is kept short and without
 # spaces whatever TMPDIR says.
@@ -95,6 +96,17 @@ show_signature_page() {
     tabs=$(wait_settled_look "$WINDOW" "" "$row") || fail "the card page did not settle"
     click_on "page tab" "Signature Certificate"
     wait_settled_look "$WINDOW" "$tabs" "$row" >/dev/null || fail "the signature tab did not show"
+}
+
+# The strip of the main window below its pages, which the status bar fills, as window_look
+# takes a part of a window (WxH+X+Y). The toolkit draws the bar's text itself and the
+# accessibility bus does not read it, so tests compare the strip's look.
+status_bar() {
+    local y height width window_height
+    read -r _ y _ height < <("$ATSPI_EXTENTS" --window "$PROGRAM" "page tab list" "") || return 1
+    read -r width window_height < <(xdotool getwindowgeometry "$WINDOW" |
+        sed -n 's/^ *Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p') || return 1
+    echo "${width}x$((window_height - y - height))+0+$((y + height))"
 }
 
 # Opens the Settings menu from the keyboard and closes it again; false when it does not open

@@ -42,6 +42,11 @@ bench_processes() { # folder
     pgrep -af -- "$1" | grep -vF "$here/guard.py" || true
 }
 
+# Whether OpenSC sees a card in the reader (0, 1 or 2): Yes or No.
+pcsc_present() { # reader
+    bash -c 'source "$1" && pcsc_card_present "$2" "$3"' bash "$stack" "$bench" "$1"
+}
+
 # One field of the card's own state (pin1_tries, puk_value, commands, reader, ...).
 card() {
     "$stack" state | sed -n "s/^$1=//p"
@@ -359,6 +364,20 @@ expect_card reader=-1 pin1_tries=3
 "$stack" insert 2
 keypad_case "--slot 8 --login --list-objects" "verify pin" "type 24681357" OK "pin1_tries=3 reader=2"
 ok "a card taken out while the reader waits ends the wait at once; put back, it works again"
+
+# --- a card gone unnoticed: the keypad reader shows it until the next remove
+"$stack" insert 2
+if "$stack" remove unnoticed 2>/dev/null; then :; else fail "remove unnoticed refused the keypad reader's card"; fi
+expect_card reader=-1
+expect_eq "$(pcsc_present 2)" Yes "reader 2 after the card went unnoticed"
+p11 --slot 8 --read-object --type cert --id 01 -o "$bench/unnoticed.der" >/dev/null 2>&1 &&
+    fail "a certificate was read from a card that went"
+"$stack" remove
+expect_eq "$(pcsc_present 2)" No "reader 2 once the reader may notice"
+"$stack" insert 0
+if "$stack" remove unnoticed 2>/dev/null; then fail "remove unnoticed took the card out of reader 0"; fi
+"$stack" insert 2
+ok "remove unnoticed: the keypad reader shows the card until the next remove; only there"
 
 # --- a bench whose processes were killed leaves stale files; up starts over all the same
 killed=("$(cat "$bench/pcscd.pid")" "$(cat "$bench/card/pid")")

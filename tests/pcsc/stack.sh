@@ -8,6 +8,8 @@
 #   stack.sh insert READER    put the card in reader 0 or 1, or 2 (the keypad reader), and
 #                             wait until PC/SC sees it
 #   stack.sh remove           take the card out and wait until the reader is empty
+#   stack.sh remove unnoticed take the card out of the keypad reader, which goes on showing
+#                             it until the next `remove`
 #   stack.sh state            print the card's PINs, counters and command count
 #   stack.sh reset            give the card back its personalised PINs and counters
 #   stack.sh hold COUNT       let the card answer COUNT more commands, then keep it silent
@@ -427,23 +429,42 @@ pcsc_insert() ( # reader [dir]
     return 1
 )
 
-pcsc_remove() ( # [dir]
+# `remove unnoticed` takes the card out of the keypad reader while the reader goes on
+# telling pcscd that it is in (keypad/holder.h's `unnoticed`), as a reader that notices a
+# card's leaving late: clients meet a card that answers nothing until the next `remove`,
+# which lets the reader notice and waits until the reader is empty.
+pcsc_remove() ( # [unnoticed] [dir]
     set -euo pipefail
-    local dir pid reader running
+    local dir pid reader running unnoticed=0
+    if [ "${1:-}" = unnoticed ]; then
+        unnoticed=1
+        shift
+    fi
     dir=$(pcsc_dir "${1:-}")
-    [ -e "$dir/card/pid" ] || return 0
-    pid=$(cat "$dir/card/pid")
-    reader=$(cat "$dir/card/reader" 2>/dev/null || echo 0)
-    # The id is only trusted while it still names the card of this bench. (The ids are
-    # kept in a variable: `grep -q` in a pipe would end the listing early, and pipefail
-    # would take that for a failure.)
-    running=" $(pcsc_bench_pids "$dir" | tr '\n' ' ')"
-    if [[ $running == *" $pid "* ]]; then
-        pcsc_stop_pids "$pid"
+    reader=$(cat "$dir/card/reader" 2>/dev/null || echo -1)
+    if [ $unnoticed = 1 ]; then
+        if [ "$reader" != 2 ] || [ ! -e "$dir/card/pid" ]; then
+            echo "stack.sh: only a card in the keypad reader (2) can leave unnoticed" >&2
+            return 1
+        fi
+        : >"$dir/keypad/unnoticed"
+    elif [ -e "$dir/keypad/unnoticed" ]; then
+        rm -f "$dir/keypad/unnoticed"
+        [ "$reader" != -1 ] || reader=2
+    fi
+    if [ -e "$dir/card/pid" ]; then
+        pid=$(cat "$dir/card/pid")
+        # The id is only trusted while it still names the card of this bench. (The ids are
+        # kept in a variable: `grep -q` in a pipe would end the listing early, and pipefail
+        # would take that for a failure.)
+        running=" $(pcsc_bench_pids "$dir" | tr '\n' ' ')"
+        if [[ $running == *" $pid "* ]]; then
+            pcsc_stop_pids "$pid"
+        fi
     fi
     # A card put back answers from the start, whatever hold it was taken out in.
     rm -f "$dir/card/pid" "$dir/card/reader" "$dir/card/hold" "$dir/card/held"
-    if [ -n "$(pcsc_bench_pids "$dir")" ]; then
+    if [ $unnoticed = 0 ] && [ "$reader" != -1 ] && [ -n "$(pcsc_bench_pids "$dir")" ]; then
         wait_until pcsc_reader_empty "$dir" "$reader" ||
             { echo "stack.sh: reader $reader still shows a card" >&2; return 1; }
     fi

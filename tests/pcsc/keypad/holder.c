@@ -201,3 +201,11 @@ bool holder_tell_port(const struct holder* holder, unsigned short port)
     snprintf(line, sizeof line, "%u\n", (unsigned)port);
     return write_whole(holder, "port", line);
 }
+
+bool holder_hides_removal(const struct holder* holder)
+{
+    char path[HOLDER_PATH_CAPACITY];
+
+    path_of(holder, "unnoticed", path);
+    return path[0] != '\0' && access(path, F_OK) == 0;
+}

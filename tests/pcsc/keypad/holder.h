@@ -10,6 +10,9 @@
  *   journal.log  one line per control call and per command sent to the card, no PIN digit
  *   port         the port the reader listens on for the card, written whole once it
  *                listens (the bench gives port 0 and the system picks a free one)
+ *   unnoticed    while it is there, the reader goes on telling pcscd that a card is in
+ *                after the card went: a reader that notices a card's leaving late, at a
+ *                moment the test chooses (stack.sh remove unnoticed)
  *
  * The reader removes `waiting` before it takes `input` away, so a verb that saw its
  * input taken can rely on the next `waiting` being a new wait. */
@@ -64,5 +67,8 @@ void holder_close(const struct holder* holder);
 
 /* Writes `port`; false when it cannot. */
 bool holder_tell_port(const struct holder* holder, unsigned short port);
+
+/* True while the test has the reader leave a card's leaving unnoticed. */
+bool holder_hides_removal(const struct holder* holder);
 
 #endif

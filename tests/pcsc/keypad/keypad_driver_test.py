@@ -430,6 +430,26 @@ class KeypadDriverTest(unittest.TestCase):
         self.insert()
         self.assertEqual(self.presence(), IFD_ICC_PRESENT)
 
+    def test_a_card_gone_unnoticed_shows_until_the_test_lets_the_reader_notice(self):
+        card = self.insert()
+        unnoticed = os.path.join(self.keypad, "unnoticed")
+        open(unnoticed, "w").close()
+        card.take_out()
+        card.join(5)
+        # Long after the card's process closed its connection, the reader still tells of
+        # a card, and what is sent to it fails.
+        time.sleep(0.2)
+        self.assertEqual(self.presence(), IFD_ICC_PRESENT)
+        received = ctypes.create_string_buffer(258)
+        received_length = ctypes.c_ulong(258)
+        sent = command(VERIFY, "31323334FFFFFFFF")
+        self.assertEqual(self.driver.IFDHTransmitToICC(
+            ctypes.c_ulong(LUN), IoHeader(1, 8), sent, ctypes.c_ulong(len(sent)), received,
+            ctypes.byref(received_length), ctypes.byref(IoHeader(0, 0))), IFD_COMMUNICATION_ERROR)
+        self.assertEqual(self.journal()[-1], "card 0020000108********FFFFFFFF -> no answer")
+        os.remove(unnoticed)
+        self.assertEqual(self.presence(), IFD_ICC_NOT_PRESENT)
+
     def test_without_a_card_a_pin_entry_fails_at_once(self):
         result, _ = self.control(self.ioctls[FEATURE_VERIFY_PIN_DIRECT],
                                  verify_structure("FF" * 8))

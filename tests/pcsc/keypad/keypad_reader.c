@@ -309,7 +309,11 @@ RESPONSECODE IFDHTransmitToICC(DWORD Lun, SCARD_IO_HEADER SendPci, PUCHAR TxBuff
 RESPONSECODE IFDHICCPresence(DWORD Lun)
 {
     (void)Lun;
-    return card_link_present(&keypad.link) ? IFD_ICC_PRESENT : IFD_ICC_NOT_PRESENT;
+    if (card_link_present(&keypad.link))
+        return IFD_ICC_PRESENT;
+    /* A card gone unnoticed still shows; commands to it fail as to a card that stopped
+     * answering. */
+    return holder_hides_removal(&keypad.holder) ? IFD_ICC_PRESENT : IFD_ICC_NOT_PRESENT;
 }
 
 static void put_feature(unsigned char* at, unsigned char tag, unsigned long code)
