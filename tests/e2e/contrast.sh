@@ -35,8 +35,12 @@ dark)
     "$HERE/atspi_window.py" press "$PROGRAM" "$MAIN_TITLE" "Connect to a card reader" ||
         fail "the Connect button could not be pressed"
     wait_log_count "$home" "Parsing OK" 2 || fail "the card was not read"
-    "$ATSPI_TREE" "$PROGRAM" --until "text [First Name] = Dārta" >/dev/null ||
+    tree=$("$ATSPI_TREE" "$PROGRAM" --until "text [First Name] = Dārta") ||
         fail "the fields stay empty"
+    # The labels measured include each page's validity line, in its ordinary colour on the
+    # tests' fixed day (lib.sh); a line that warns has a colour of its own.
+    expect_eq 3 "$(sed 's/^ *//' <<<"$tree" | grep -cxF "label [Valid for 958 more days]" || true)" \
+        "pages that say [Valid for 958 more days]"
     expect_contrast fields text label
     ;;
 *)

@@ -22,6 +22,11 @@ set -euo pipefail
 KELVANE=${1:?usage: $0 <kelvane executable> <case>}
 CASE=${2:?usage: $0 <kelvane executable> <case>}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# The day from which the demonstration program and the one on the bench count certificates'
+# days (tests/e2e/FixedValidityDay.cpp), whatever day the tests run: the demonstration
+# card's certificates have 958 days left then, the bench card's 1368. The installed program
+# has no such hook.
+export KELVANE_TEST_VALIDITY_DAY=2026-06-01
 : "${DISPLAY:?the end-to-end tests need an X display}"
 # shellcheck source=scripts/wait.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wait.sh"

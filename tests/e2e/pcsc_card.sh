@@ -32,6 +32,7 @@ pin_change_case() { # reader pin current new
     start_kelvane "$home" "${pcsc_env[@]}"
     connect || finish
     expect_card_read "Kelvane Bench Reader 00 0$reader"
+    expect_validity_lines
     [ "$pin" = 1 ] || show_signature_page
     change_pin "$pin" "$3" "$4"
     expect_box Information "PIN$pin has been changed successfully"

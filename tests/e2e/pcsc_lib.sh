@@ -85,6 +85,16 @@ expect_card_read() { # reader's name
         "certificates of the holder"
 }
 
+# Each of the three certificate pages says how long its certificate lasts, counted from the
+# tests' fixed day (lib.sh): the bench card's certificates end on 28 February 2030.
+expect_validity_lines() {
+    local tree
+    tree=$(tree_showing "label [Valid for 1368 more days]") ||
+        { fail "no page says [Valid for 1368 more days]"; return 1; }
+    expect_eq 3 "$(grep -cxF "label [Valid for 1368 more days]" <<<"$tree" || true)" \
+        "pages that say [Valid for 1368 more days]"
+}
+
 # The certificate notebook's row of tabs, once the card's pages show.
 certificate_tabs() {
     tab_row "$WINDOW" "Signature Certificate"

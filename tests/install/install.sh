@@ -80,6 +80,11 @@ start_latvian() { # command home
 check_running() { # prefix
     local command="$1/bin/kelvane" real_dir home tree
     real_dir=$(cd "$1/lib/kelvane" && pwd -P)
+    # The tests' day for the certificate pages is a hook of the test programs only
+    # (tests/e2e/FixedValidityDay.cpp); the holder's program reads the clock.
+    if grep -qF KELVANE_TEST_VALIDITY_DAY "$real_dir/kelvane"; then
+        fail "the installed program reads the tests' day for the certificate pages"
+    fi
 
     new_home home
     start_latvian "$command" "$home"
