@@ -39,7 +39,7 @@ jobs=$(($(nproc) + 1))
 # shellcheck source=scripts/xvfb.sh
 source "$root/scripts/xvfb.sh"
 start_xvfb_displays "$jobs"
-timed "the tests" ctest --test-dir "$build" --output-on-failure -j"$jobs" \
-  --resource-spec-file "$KELVANE_TEST_RESOURCES"
+# ctest hands the displays out from the resource file they came with (tests/TestDisplays.cmake).
+timed "the tests" ctest --test-dir "$build" --output-on-failure -j"$jobs"
 timed "fuzzing" ctest --test-dir "$root/build/fuzz" --output-on-failure
 timed "memcheck (its build and its tests)" "$root/scripts/memcheck.sh"
