@@ -20,6 +20,7 @@
 #include "cert/ValidityClock.h"
 #include "gui/ReadableColours.h"
 #include "sim-middleware/personalisation/DemoHolder.h"
+#include "tests/TimeZoneRules.h"
 
 namespace {
 
@@ -28,13 +29,6 @@ using personalisation::Purpose;
 
 // Noon UTC on 15 June 2027.
 constexpr std::time_t kToday = 1813060800;
-
-// Time zones written as their rules, so that no time-zone database is needed. Riga is two
-// hours east of UTC, three in summer; Kiritimati fourteen hours east all year, so that noon
-// UTC there is two in the morning of the next day.
-constexpr char kUtc[] = "UTC0";
-constexpr char kRiga[] = "EET-2EEST,M3.5.0/3,M10.5.0/4";
-constexpr char kKiritimati[] = "<+14>-14";
 
 struct ValidityCase
 {

@@ -89,6 +89,19 @@ INSTANTIATE_TEST_SUITE_P(Flags, TriesLineFlagsTest, ::testing::ValuesIn(kFlagCas
 
 class TriesLineTest : public PinFlowTest
 {
+protected:
+    // A change of PIN1 or PIN2 with a wrong current PIN, and No to trying again: the card
+    // counts one try less.
+    void ChangeWithAWrongPinAndGiveUp(bool pin2)
+    {
+        const std::string number = pin2 ? "2" : "1";
+        WithDialogs(
+            [&] { Start(Operation::Change, pin2); },
+            {TypeAndConfirm(Operation::Change, pin2 ? "999999" : "9999", pin2 ? "654321" : "4321"),
+             ExpectRetryQuestion("The current PIN" + number +
+                                     " your entered is incorrect.\nDo you want to retry?",
+                                 wxID_NO)});
+    }
 };
 
 TEST_F(TriesLineTest, LatvianWordsForTheTries)
@@ -113,11 +126,7 @@ TEST_F(TriesLineTest, AWrongPinLowersTheCountOnBothPagesOfPinOne)
     Connect();
     ASSERT_EQ(TriesLine(CertificatePage::Authentication), "PIN1 is not blocked");
 
-    WithDialogs([&] { Start(Operation::Change, false); },
-                {TypeAndConfirm(Operation::Change, "9999", "4321"),
-                 ExpectRetryQuestion("The current PIN1 your entered is incorrect.\nDo you want "
-                                     "to retry?",
-                                     wxID_NO)});
+    ChangeWithAWrongPinAndGiveUp(false);
 
     EXPECT_EQ(TriesLine(CertificatePage::Authentication), "PIN1: 2 tries left");
     EXPECT_EQ(TriesLine(CertificatePage::Ciphering), "PIN1: 2 tries left");
@@ -135,11 +144,7 @@ TEST_F(TriesLineTest, AChangeWithTheRightPinBringsTheCountBack)
 {
     Connect();
     ASSERT_EQ(sim_set_pin(Pin2Slot(), SIM_USER_PIN, nullptr, 2), 0);
-    WithDialogs([&] { Start(Operation::Change, true); },
-                {TypeAndConfirm(Operation::Change, "999999", "654321"),
-                 ExpectRetryQuestion("The current PIN2 your entered is incorrect.\nDo you want "
-                                     "to retry?",
-                                     wxID_NO)});
+    ChangeWithAWrongPinAndGiveUp(true);
     ASSERT_EQ(sim_pin_tries_left(Pin2Slot(), SIM_USER_PIN), 1);
     EXPECT_EQ(TriesLine(CertificatePage::Signature), "PIN2: last try");
     EXPECT_EQ(TriesLine(CertificatePage::Authentication), "PIN1 is not blocked");
@@ -210,20 +215,12 @@ TEST_F(TriesLineTest, OnATokenAloneOnItsReaderEveryPageFollowsItsOnePin)
                              {holder.authentication, holder.ciphering, holder.signature}}));
     ASSERT_EQ(TriesLine(CertificatePage::Signature), "PIN2 is not blocked");
 
-    WithDialogs([&] { Start(Operation::Change, false); },
-                {TypeAndConfirm(Operation::Change, "9999", "4321"),
-                 ExpectRetryQuestion("The current PIN1 your entered is incorrect.\nDo you want "
-                                     "to retry?",
-                                     wxID_NO)});
+    ChangeWithAWrongPinAndGiveUp(false);
     EXPECT_EQ(TriesLine(CertificatePage::Authentication), "PIN1: 2 tries left");
     EXPECT_EQ(TriesLine(CertificatePage::Ciphering), "PIN1: 2 tries left");
     EXPECT_EQ(TriesLine(CertificatePage::Signature), "PIN2: 2 tries left");
 
-    WithDialogs([&] { Start(Operation::Change, true); },
-                {TypeAndConfirm(Operation::Change, "999999", "654321"),
-                 ExpectRetryQuestion("The current PIN2 your entered is incorrect.\nDo you want "
-                                     "to retry?",
-                                     wxID_NO)});
+    ChangeWithAWrongPinAndGiveUp(true);
     ASSERT_EQ(sim_pin_tries_left(Pin1Slot(), SIM_USER_PIN), 1);
     EXPECT_EQ(TriesLine(CertificatePage::Authentication), "PIN1: last try");
     EXPECT_EQ(TriesLine(CertificatePage::Ciphering), "PIN1: last try");
@@ -241,11 +238,7 @@ TEST_F(TriesLineTest, APageWithoutACertificateHasNoLine)
     ASSERT_EQ(TriesLine(CertificatePage::Authentication), "PIN1 is not blocked");
     EXPECT_EQ(TriesLine(CertificatePage::Ciphering), "");
 
-    WithDialogs([&] { Start(Operation::Change, false); },
-                {TypeAndConfirm(Operation::Change, "9999", "4321"),
-                 ExpectRetryQuestion("The current PIN1 your entered is incorrect.\nDo you want "
-                                     "to retry?",
-                                     wxID_NO)});
+    ChangeWithAWrongPinAndGiveUp(false);
     EXPECT_EQ(TriesLine(CertificatePage::Authentication), "PIN1: 2 tries left");
     EXPECT_EQ(TriesLine(CertificatePage::Ciphering), "");
     EXPECT_EQ(TriesLine(CertificatePage::Signature), "PIN2 is not blocked");

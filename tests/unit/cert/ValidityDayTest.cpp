@@ -4,6 +4,7 @@
 #include "CertificateTestSupport.h"
 
 #include "cert/ValidityStatus.h"
+#include "tests/TimeZoneRules.h"
 
 #include <ctime>
 #include <optional>
@@ -14,13 +15,7 @@
 
 namespace {
 
-// Time zones written as their rules, so that no time-zone database is needed.
-constexpr char kUtc[] = "UTC0";
-// Two hours east of UTC, three from the last Sunday of March to the last Sunday of October.
-constexpr char kRiga[] = "EET-2EEST,M3.5.0/3,M10.5.0/4";
-// Fourteen hours east all year: the first day anywhere.
-constexpr char kKiritimati[] = "<+14>-14";
-// Ten hours west, without summer time.
+// Ten hours west, without summer time: the local day is the day before.
 constexpr char kHonolulu[] = "HST10";
 
 struct DayCase
