@@ -164,7 +164,7 @@ void MyApp::CreateMainWindow(const wxPoint& position)
         oldWindow->Destroy();
     }
 
-    auto* frame = new MyKelvaneFrame(m_module);
+    auto* frame = new MyKelvaneFrame(m_module, *this);
     frame->Move(position);
     frame->SetIcons(GetAppIcons());
     frame->DecorateWelcomeButtons();
@@ -211,6 +211,12 @@ int MyApp::OnExit()
     delete m_instanceChecker;
     m_instanceChecker = nullptr;
     return result;
+}
+
+void MyApp::RebuildInStoredLanguage(const wxPoint& position)
+{
+    InitDisplayLanguage();
+    CreateMainWindow(position);
 }
 
 int MyApp::InitDisplayLanguage()

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include "card/Pkcs11Module.h"
+#include "gui/MainWindowHost.h"
 
 class wxFileConfig;
 class wxLocale;
@@ -15,7 +16,7 @@ class wxSingleInstanceChecker;
 // (settings, display language, activity log, the middleware module and the single-instance
 // guard). The main window is rebuilt when the display language changes; all of these
 // survive that.
-class MyApp : public wxApp
+class MyApp : public wxApp, private MainWindowHost
 {
 public:
     MyApp();
@@ -41,6 +42,10 @@ public:
     const wxString& GetLogFileName() const { return m_logFileName; }
 
 private:
+    // What every main window is handed.
+    wxString ActivityLogPath() const override { return m_logFileName; }
+    void RebuildInStoredLanguage(const wxPoint& position) override;
+
     void RunDesktopTweaks();
     bool AnotherInstanceIsRunning();
     void OpenActivityLog();

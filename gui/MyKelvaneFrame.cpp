@@ -4,11 +4,11 @@
 #include <wx/log.h>
 
 #include "app/LanguageCodes.h"
-#include "app/MyApp.h"
 #include "app/SettingsStore.h"
 #include "app/Viewers.h"
 #include "card/PreferredReaderSetting.h"
 #include "gui/AccessibleNames.h"
+#include "gui/MainWindowHost.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyKelvaneAboutDlg.h"
 #include "gui/StatusLine.h"
@@ -18,11 +18,11 @@ namespace {
 constexpr std::size_t kCertificateBufferSize = 1024;
 }
 
-MyKelvaneFrame::MyKelvaneFrame(Pkcs11Module& module)
+MyKelvaneFrame::MyKelvaneFrame(Pkcs11Module& module, MainWindowHost& host)
     : KelvaneFrame(nullptr, wxID_ANY, _("Orvanta Kelvane"), wxDefaultPosition, wxSize(600, 520),
                    wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxTAB_TRAVERSAL |
                        wxCLIP_CHILDREN),
-      m_config(wxConfigBase::Get()), m_messageBuffer{}, m_module(module),
+      m_host(host), m_config(wxConfigBase::Get()), m_messageBuffer{}, m_module(module),
       m_authenticationCertificate(kCertificateBufferSize),
       m_signatureCertificate(kCertificateBufferSize), m_cipheringCertificate(kCertificateBufferSize)
 {
@@ -256,7 +256,7 @@ void MyKelvaneFrame::HandleMenuHelpContents(wxCommandEvent& event)
 
 void MyKelvaneFrame::HandleMenuLogs(wxCommandEvent&)
 {
-    OpenWithDefaultApplication(wxGetApp().GetLogFileName());
+    OpenWithDefaultApplication(m_host.ActivityLogPath());
 }
 
 void MyKelvaneFrame::HandleMenuAbout(wxCommandEvent&)

@@ -18,6 +18,7 @@
 #include "pin/PinOperations.h"
 
 class wxConfigBase;
+class MainWindowHost;
 class Pkcs11Module;
 
 // The main window: the state of the card connection, the certificates on show, and the
@@ -27,8 +28,9 @@ class Pkcs11Module;
 class MyKelvaneFrame : public KelvaneFrame, private CardReadingReport
 {
 public:
-    // The module is the application's, lent for the window's life.
-    explicit MyKelvaneFrame(Pkcs11Module& module);
+    // The module is the application's, lent for the window's life, as is the host: the log's
+    // path and the language switch.
+    MyKelvaneFrame(Pkcs11Module& module, MainWindowHost& host);
 
     // Gives the Welcome page's buttons their picture, labels and hand cursor.
     void DecorateWelcomeButtons();
@@ -154,6 +156,7 @@ private:
         return m_messageBuffer;
     }
 
+    MainWindowHost& m_host;
     wxConfigBase* m_config;
     wchar_t m_messageBuffer[2048];
     Pkcs11Module& m_module;

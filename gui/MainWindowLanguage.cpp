@@ -1,11 +1,11 @@
-// Settings > Language: the choice is stored, the locale rebuilt, and the main window built
-// anew so that every text of it is looked up again in the new catalogs.
+// Settings > Language: the choice is stored and the window built anew, so that every text of
+// it is looked up again in the new language's catalogs.
 
 #include <wx/config.h>
 #include <wx/log.h>
 
 #include "app/LanguageCodes.h"
-#include "app/MyApp.h"
+#include "gui/MainWindowHost.h"
 #include "gui/MyKelvaneFrame.h"
 
 void MyKelvaneFrame::SelectLanguage(int code)
@@ -18,8 +18,5 @@ void MyKelvaneFrame::SelectLanguage(int code)
     wxLogMessage("New GUI language = %s", language::EnglishDescription(code));
     const wxPoint position = GetPosition();
     m_config->Write("Languages/Selected", code);
-    MyApp& app = wxGetApp();
-    app.InitDisplayLanguage();
-    // This window is destroyed once the toolkit is idle, after this handler has returned.
-    app.CreateMainWindow(position);
+    m_host.RebuildInStoredLanguage(position);
 }
