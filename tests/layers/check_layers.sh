@@ -1,0 +1,40 @@
+#!/bin/bash
+# Which folder may use which. The card layer (card/, cert/, pin/) is built without the GUI
+# library and must stay usable without a window, so it includes nothing of gui/ or app/;
+# cert/ decodes bytes it is given and calls no module; app/ includes of gui/ only what builds
+# the main window; and the windows reach the module only through the connection and, for the
+# keypad, the pinpad dialogs' hand-over to their worker.
+#
+#   check_layers.sh SOURCE_DIR    prints each breach and fails if there is one
+set -u
+root=${1:?source folder}
+cd "$root" || exit 2
+failed=0
+
+breach() {
+    echo "$1:" >&2
+    echo "$2" | sed 's/^/  /' >&2
+    failed=1
+}
+
+sources() { find "$@" -name '*.cpp' -o -name '*.h' 2>/dev/null | sort; }
+
+found=$(sources card cert pin | xargs grep -n '#include "\(gui\|app\)/' 2>/dev/null)
+[ -z "$found" ] || breach "the card layer includes a window or the application" "$found"
+
+found=$(sources cert | xargs grep -n '#include "card/' 2>/dev/null |
+    grep -v '#include "card/\(ReturnValueNames\|PinKind\)\.h"')
+[ -z "$found" ] || breach "cert/ reaches into the card" "$found"
+
+found=$(sources cert | xargs grep -n '\bC_[A-Z][A-Za-z]*(' 2>/dev/null)
+[ -z "$found" ] || breach "cert/ calls the module" "$found"
+
+found=$(sources app | grep -v '^app/MyApp\.\(cpp\|h\)$' | xargs grep -ln '#include "gui/' 2>/dev/null)
+[ -z "$found" ] || breach "app/ includes windows outside what builds the main window" "$found"
+
+# The keypad hand-over: the pinpad dialogs start the worker that makes the blocking call.
+found=$(sources gui | grep -v '^gui/PinPadOperation\.\(cpp\|h\)$' |
+    xargs grep -n '\bC_[A-Z][A-Za-z]*(\|Functions()' 2>/dev/null | grep -v '^\S*:[0-9]*:\s*//')
+[ -z "$found" ] || breach "a window calls the module" "$found"
+
+exit $failed
