@@ -25,11 +25,6 @@
 #include "gui/MyKelvaneFrame.h"
 #include "gui/WindowPlacement.h"
 #include "gui/images/Images.h"
-#include "pin/PinPadThread.h"
-
-// Allocated while the program starts, before any window exists, so that every pinpad dialog
-// and its worker agree on one event type.
-wxDEFINE_EVENT(EVT_PINPAD_RESULT, wxThreadEvent);
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include "card/Pkcs11Module.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/StatusLine.h"
-#include "pin/PinOperations.h"
+#include "gui/WindowPinHolder.h"
+#include "pin/PinOperation.h"
 #include "pin/PinState.h"
 
 // Settings > Type PINs on the computer, as stored when the operation starts.
@@ -18,22 +19,24 @@ KeypadUse MyKelvaneFrame::ChosenKeypadUse() const
 
 void MyKelvaneFrame::HandleChangePin(bool isPin2)
 {
-    if (!m_connection || !m_module.IsLoaded())
-        return;
-    const bool pinSlotOnCardReader =
-        RunPinChange(*this, m_module.Functions(), m_connection->cardSlot, PinSlot(isPin2), isPin2,
-                     ChosenKeypadUse());
-    RefreshPinState(isPin2, pinSlotOnCardReader);
+    RunPinOperation(PinOperationKind::Change, isPin2);
 }
 
 void MyKelvaneFrame::HandleUnblockPin(bool isPin2)
 {
+    RunPinOperation(PinOperationKind::Unblock, isPin2);
+}
+
+void MyKelvaneFrame::RunPinOperation(PinOperationKind operation, bool isPin2)
+{
     if (!m_connection || !m_module.IsLoaded())
         return;
-    const bool pinSlotOnCardReader =
-        RunPinUnblock(*this, m_module.Functions(), m_connection->cardSlot, PinSlot(isPin2), isPin2,
-                      ChosenKeypadUse());
-    RefreshPinState(isPin2, pinSlotOnCardReader);
+    const PinRequest request{operation, PinKindFromFlag(isPin2), m_connection->cardSlot,
+                             PinSlot(isPin2), ChosenKeypadUse()};
+    WindowPinHolder holder(*this, request.operation, request.pin);
+    holder.TellRequested();
+    const PinOutcome outcome = PinOperation(m_module.Functions(), request, holder).Run();
+    RefreshPinState(isPin2, outcome.kind != PinOutcomeKind::SlotNotOnCardReader);
 }
 
 // Whatever the operation's outcome, a try may have been spent or given back: the PIN's token

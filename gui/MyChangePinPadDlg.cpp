@@ -4,7 +4,13 @@
 
 MyChangePinPadDlg::MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_FUNCTION_LIST_PTR module,
                                      CK_SESSION_HANDLE session, bool isPin2)
-    : ChangePinPadDlg(parent), m_operation(*this, module, session, false)
+    : MyChangePinPadDlg(parent, triesLeft, KeypadCall(module, session, PinOperationKind::Change),
+                        isPin2)
+{}
+
+MyChangePinPadDlg::MyChangePinPadDlg(wxWindow* parent, int triesLeft, const KeypadCall& call,
+                                     bool isPin2)
+    : ChangePinPadDlg(parent), m_operation(*this, call)
 {
     if (isPin2) {
         SetTitle(_("Change PIN2"));

@@ -4,6 +4,7 @@
 
 #include "gui/ChangePinPadDlg.h"
 #include "gui/PinPadOperation.h"
+#include "pin/KeypadCall.h"
 
 // The PIN change on a pinpad reader: tells the holder what to type on the reader, in the
 // order the reader asks, while it collects the current PIN and the new one twice. GetResult
@@ -15,6 +16,8 @@ public:
     // by the caller, until ShowModal has returned.
     MyChangePinPadDlg(wxWindow* parent, int triesLeft, CK_FUNCTION_LIST_PTR module,
                       CK_SESSION_HANDLE session, bool isPin2);
+    // The same for a keypad call the PIN operation made ready, which must be a change.
+    MyChangePinPadDlg(wxWindow* parent, int triesLeft, const KeypadCall& call, bool isPin2);
 
     // The module's return value, unchanged, once ShowModal has returned.
     CK_RV GetResult() const { return m_operation.Result(); }

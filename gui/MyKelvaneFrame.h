@@ -139,6 +139,9 @@ private:
     void LogEndingCertificates();
     // Where the PIN operations may take the secrets, as the holder chose in the settings.
     KeypadUse ChosenKeypadUse() const;
+    // A PIN change or unblock from its button: the operation over the window, then the PIN's
+    // tries read again.
+    void RunPinOperation(PinOperationKind operation, bool isPin2);
     // The PIN lines of the pages, from the token flags the connection holds.
     void ShowPinStates();
     // Reads the token of the PIN's application once more, after a PIN operation, and shows

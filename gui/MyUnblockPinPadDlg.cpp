@@ -4,7 +4,13 @@
 
 MyUnblockPinPadDlg::MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_FUNCTION_LIST_PTR module,
                                        CK_SESSION_HANDLE session, bool isPin2)
-    : UnblockPinPadDlg(parent), m_operation(*this, module, session, true)
+    : MyUnblockPinPadDlg(parent, triesLeft, KeypadCall(module, session, PinOperationKind::Unblock),
+                         isPin2)
+{}
+
+MyUnblockPinPadDlg::MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, const KeypadCall& call,
+                                       bool isPin2)
+    : UnblockPinPadDlg(parent), m_operation(*this, call)
 {
     if (isPin2) {
         SetTitle(_("Unblock PIN2"));

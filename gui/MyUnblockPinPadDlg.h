@@ -4,6 +4,7 @@
 
 #include "gui/PinPadOperation.h"
 #include "gui/UnblockPinPadDlg.h"
+#include "pin/KeypadCall.h"
 
 // The PIN unblock on a pinpad reader: tells the holder what to type on the reader, in the
 // order the reader asks, while it collects the PUK and then the new PIN twice. GetResult
@@ -17,6 +18,8 @@ public:
     // PUK's login.
     MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_FUNCTION_LIST_PTR module,
                        CK_SESSION_HANDLE session, bool isPin2);
+    // The same for a keypad call the PIN operation made ready, which must be a unblock.
+    MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, const KeypadCall& call, bool isPin2);
 
     // The module's return value, unchanged, once ShowModal has returned.
     CK_RV GetResult() const { return m_operation.Result(); }

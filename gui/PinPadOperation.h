@@ -6,19 +6,21 @@
 
 #include <p11-kit/pkcs11.h>
 
+#include "pin/KeypadCall.h"
+
 class PinPadThread;
 
 // The keypad operation that a pinpad dialog stands for. Built with the dialog, it starts the
-// worker that makes the blocking module call; the worker's result is kept as the module gave
+// worker that makes the blocking keypad call; the worker's result is kept as the module gave
 // it and ends the dialog's modal loop. Destroyed with the dialog, it waits for the worker and
 // deletes it.
 //
-// The session stays the flow's: opened before the dialog, closed after ShowModal returns.
+// The session stays the PIN operation's: opened before the dialog, closed after ShowModal
+// returns.
 class PinPadOperation
 {
 public:
-    PinPadOperation(wxDialog& dialog, CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session,
-                    bool unblock);
+    PinPadOperation(wxDialog& dialog, const KeypadCall& call);
     ~PinPadOperation();
 
     // The module's return value, once the dialog's modal loop has ended.

@@ -1,8 +1,16 @@
 #pragma once
 
-#include <wx/toplevel.h>
-
 #include <p11-kit/pkcs11.h>
+
+#include "card/PinKind.h"
+
+// The two things the holder can do to a PIN: give a new one while the current one is known,
+// or give a new one with the PUK, which also fills the PIN's counter again.
+enum class PinOperationKind
+{
+    Change,
+    Unblock
+};
 
 // Where the holder types the secrets when the PIN's token reports a keypad on its reader.
 enum class KeypadUse
@@ -14,12 +22,20 @@ enum class KeypadUse
     Never
 };
 
-// The holder's PIN operations on the card connected in cardSlot, whose PIN application sits
-// in pinSlot: the dialogs over the window (the keypad's only as keypadUse allows), the card's
-// answers told in boxes and log lines, and another try when the holder wants one. Each
-// returns false when it stopped because pinSlot could not be shown to be on the card's
-// reader: that slot may now hold another card.
-bool RunPinChange(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
-                  CK_SLOT_ID pinSlot, bool isPin2, KeypadUse keypadUse);
-bool RunPinUnblock(wxTopLevelWindow& window, CK_FUNCTION_LIST_PTR module, CK_SLOT_ID cardSlot,
-                   CK_SLOT_ID pinSlot, bool isPin2, KeypadUse keypadUse);
+// Where the holder typed the secrets: on the computer's keyboard or on the reader's keypad.
+enum class PinEntryWay
+{
+    Keyboard,
+    Keypad
+};
+
+// One PIN operation as the holder asked for it: on the card connected in cardSlot, whose
+// PIN application sits in pinSlot, the keypad used only as keypadUse allows.
+struct PinRequest
+{
+    PinOperationKind operation;
+    PinKind pin;
+    CK_SLOT_ID cardSlot;
+    CK_SLOT_ID pinSlot;
+    KeypadUse keypadUse;
+};

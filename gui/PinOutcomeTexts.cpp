@@ -1,0 +1,238 @@
+// Everything the holder and the log are told during a PIN change or unblock, in one table:
+// for each operation and each turn, the box and its text, and the log line. An unblock tells
+// the log little: only what happened on the reader's keypad, which the holder cannot see
+// anywhere else.
+
+#include "gui/PinOutcomeTexts.h"
+
+#include <wx/intl.h>
+#include <wx/translation.h>
+
+#include "card/ReturnValueNames.h"
+
+namespace {
+
+// Which way of entry a row is for.
+enum class Way
+{
+    Any,
+    Keyboard,
+    Keypad
+};
+
+// What the "%s" of a row's texts stand for, in order. The box and the log line of a row
+// name the same things.
+enum class Args
+{
+    None,
+    Pin,
+    ReturnValue,
+    ReturnValueAndPin,
+    // As ReturnValueAndPin, and the box says under it why the card refused the new PIN.
+    ReturnValueAndPinWithReason
+};
+
+struct Row
+{
+    PinOperationKind operation;
+    PinTurn turn;
+    Way way;
+    PinBox box;
+    const char* boxText; // translated when shown; nullptr: no box
+    const char* logLine; // nullptr: nothing logged
+    Args args;
+};
+
+constexpr PinOperationKind kChange = PinOperationKind::Change;
+constexpr PinOperationKind kUnblock = PinOperationKind::Unblock;
+constexpr const char* kNone = nullptr;
+
+const char kSessionFailed[] =
+    wxTRANSLATE("Error \"%s\" occured while opening a session on the smart card");
+const char kSessionFailedLog[] = "Error \"%s\" occured while opening a session on the smart card";
+const char kCancelledLog[] = "Request canceled by user";
+
+// clang-format off
+const Row kRows[] = {
+    // Change: every turn goes to the log too.
+    {kChange, PinTurn::Requested, Way::Any, PinBox::None, kNone,
+     "Change of %s requested", Args::Pin},
+    {kChange, PinTurn::RetryQuestion, Way::Any, PinBox::ErrorQuestion,
+     wxTRANSLATE("The current %s your entered is incorrect.\nDo you want to retry?"),
+     "The current %s entered is incorrect.", Args::Pin},
+    {kChange, PinTurn::RetryChosen, Way::Any, PinBox::None, kNone, "Retrying...", Args::None},
+    {kChange, PinTurn::RetryDeclined, Way::Any, PinBox::None, kNone, "Change PIN stopped",
+     Args::None},
+    // The keyboard dialog follows without a word.
+    {kChange, PinTurn::KeypadCannot, Way::Any, PinBox::None, kNone, kNone, Args::None},
+    // Confirmed from the keypad as from the keyboard: the pinpad dialog closing does not by
+    // itself tell the holder that the card took the new PIN.
+    {kChange, PinTurn::Done, Way::Any, PinBox::Information,
+     wxTRANSLATE("%s has been changed successfully"), "%s has been changed successfully",
+     Args::Pin},
+    {kChange, PinTurn::Cancelled, Way::Any, PinBox::None, kNone, kCancelledLog, Args::None},
+    {kChange, PinTurn::Blocked, Way::Any, PinBox::Error, wxTRANSLATE("%s of the card is blocked"),
+     "%s of the card is blocked", Args::Pin},
+    // The question before said it all.
+    {kChange, PinTurn::WrongSecret, Way::Any, PinBox::None, kNone, kNone, Args::None},
+    {kChange, PinTurn::Locked, Way::Any, PinBox::Error, wxTRANSLATE("The %s of the card is locked."),
+     "The %s of the card is locked.", Args::Pin},
+    {kChange, PinTurn::SlotNotOnCardReader, Way::Any, PinBox::Error, kSessionFailed,
+     kSessionFailedLog, Args::ReturnValue},
+    {kChange, PinTurn::SessionFailed, Way::Any, PinBox::Error, kSessionFailed, kSessionFailedLog,
+     Args::ReturnValue},
+    {kChange, PinTurn::LoginFailed, Way::Any, PinBox::Error,
+     wxTRANSLATE("Error \"%s\" while authenticating to the card"),
+     "Error \"%s\" while authenticating to the card", Args::ReturnValue},
+    {kChange, PinTurn::CallFailed, Way::Any, PinBox::Error,
+     wxTRANSLATE("Error \"%s\" while changing %s of the card"),
+     "Error \"%s\" while changing %s of the card", Args::ReturnValueAndPinWithReason},
+
+    // Unblock: the boxes, and the log only for what the keypad did.
+    {kUnblock, PinTurn::Requested, Way::Any, PinBox::None, kNone, kNone, Args::None},
+    {kUnblock, PinTurn::RetryQuestion, Way::Any, PinBox::ErrorQuestion,
+     wxTRANSLATE("The PUK your entered is incorrect.\nDo you want to retry?"), kNone, Args::None},
+    {kUnblock, PinTurn::RetryChosen, Way::Any, PinBox::None, kNone, kNone, Args::None},
+    {kUnblock, PinTurn::RetryDeclined, Way::Any, PinBox::None, kNone, kNone, Args::None},
+    {kUnblock, PinTurn::KeypadCannot, Way::Any, PinBox::Warning,
+     wxTRANSLATE("Your PinPAD doesn't support PIN modification"), kNone, Args::None},
+    {kUnblock, PinTurn::Done, Way::Any, PinBox::Information,
+     wxTRANSLATE("%s has been unblocked successfully"), kNone, Args::Pin},
+    {kUnblock, PinTurn::Cancelled, Way::Keyboard, PinBox::None, kNone, kNone, Args::None},
+    {kUnblock, PinTurn::Cancelled, Way::Keypad, PinBox::None, kNone, kCancelledLog, Args::None},
+    {kUnblock, PinTurn::Blocked, Way::Any, PinBox::Error, wxTRANSLATE("PUK of the card is blocked"),
+     kNone, Args::None},
+    {kUnblock, PinTurn::WrongSecret, Way::Any, PinBox::None, kNone, kNone, Args::None},
+    {kUnblock, PinTurn::Locked, Way::Any, PinBox::Error, wxTRANSLATE("The PUK of the card is locked."),
+     kNone, Args::None},
+    {kUnblock, PinTurn::SlotNotOnCardReader, Way::Any, PinBox::Error, kSessionFailed, kNone,
+     Args::ReturnValue},
+    {kUnblock, PinTurn::SessionFailed, Way::Keyboard, PinBox::Error, kSessionFailed, kNone,
+     Args::ReturnValue},
+    {kUnblock, PinTurn::SessionFailed, Way::Keypad, PinBox::Error, kSessionFailed,
+     kSessionFailedLog, Args::ReturnValue},
+    {kUnblock, PinTurn::LoginFailed, Way::Any, PinBox::Error,
+     wxTRANSLATE("Error \"%s\" while verifying the PUK of the card"), kNone, Args::ReturnValue},
+    {kUnblock, PinTurn::CallFailed, Way::Any, PinBox::Error,
+     wxTRANSLATE("Error \"%s\" while unblocking %s of the card"), kNone,
+     Args::ReturnValueAndPinWithReason},
+};
+// clang-format on
+
+// Why the card refused a new PIN, in words the holder can act on, under the module's own
+// answer: a keypad reader answers two entries of the new PIN that differ with
+// CKR_PIN_INVALID, and a card takes a PIN only within its lengths (CKR_PIN_LEN_RANGE). Any
+// other answer has no reason added.
+struct RefusalReason
+{
+    CK_RV rv;
+    const char* text; // "%s": the PIN's name
+};
+
+const RefusalReason kNewPinRefusalReasons[] = {
+    {CKR_PIN_INVALID, wxTRANSLATE("The new %s was typed differently the second time, or the "
+                                  "card did not accept it. Please try again.")},
+    {CKR_PIN_LEN_RANGE,
+     wxTRANSLATE("The new %s is too short or too long for the card. Please try again.")},
+};
+
+bool WayMatches(Way rowWay, PinEntryWay way)
+{
+    switch (rowWay) {
+    case Way::Keyboard:
+        return way == PinEntryWay::Keyboard;
+    case Way::Keypad:
+        return way == PinEntryWay::Keypad;
+    case Way::Any:
+        break;
+    }
+    return true;
+}
+
+const Row* FindRow(PinOperationKind operation, PinTurn turn, PinEntryWay way)
+{
+    for (const Row& row : kRows) {
+        if (row.operation == operation && row.turn == turn && WayMatches(row.way, way))
+            return &row;
+    }
+    return nullptr;
+}
+
+wxString Filled(const wxString& text, Args args, const wxString& pinName, CK_RV rv)
+{
+    switch (args) {
+    case Args::None:
+        return text;
+    case Args::Pin:
+        return wxString::Format(text, pinName);
+    case Args::ReturnValue:
+        return wxString::Format(text, GetReturnValueName(rv));
+    case Args::ReturnValueAndPin:
+    case Args::ReturnValueAndPinWithReason:
+        break;
+    }
+    return wxString::Format(text, GetReturnValueName(rv), pinName);
+}
+
+wxString NewPinRefusalReason(CK_RV rv, const wxString& pinName)
+{
+    for (const RefusalReason& reason : kNewPinRefusalReasons) {
+        if (reason.rv == rv)
+            return wxString::Format(wxGetTranslation(reason.text), pinName);
+    }
+    return wxString();
+}
+
+} // namespace
+
+PinTurn TurnOf(PinOutcomeKind outcome)
+{
+    switch (outcome) {
+    case PinOutcomeKind::Done:
+        return PinTurn::Done;
+    case PinOutcomeKind::Cancelled:
+        return PinTurn::Cancelled;
+    case PinOutcomeKind::Blocked:
+        return PinTurn::Blocked;
+    case PinOutcomeKind::WrongSecret:
+        return PinTurn::WrongSecret;
+    case PinOutcomeKind::Locked:
+        return PinTurn::Locked;
+    case PinOutcomeKind::SlotNotOnCardReader:
+        return PinTurn::SlotNotOnCardReader;
+    case PinOutcomeKind::SessionFailed:
+        return PinTurn::SessionFailed;
+    case PinOutcomeKind::LoginFailed:
+        return PinTurn::LoginFailed;
+    case PinOutcomeKind::CallFailed:
+        break;
+    }
+    return PinTurn::CallFailed;
+}
+
+wxString PinName(PinKind pin)
+{
+    return pin == PinKind::Pin2 ? _("PIN2") : _("PIN1");
+}
+
+PinMessage PinMessageFor(PinOperationKind operation, PinKind pin, PinTurn turn, PinEntryWay way,
+                         CK_RV rv)
+{
+    PinMessage message;
+    const Row* row = FindRow(operation, turn, way);
+    if (!row)
+        return message;
+    const wxString pinName = PinName(pin);
+    if (row->boxText) {
+        message.box = row->box;
+        message.boxText = Filled(wxGetTranslation(row->boxText), row->args, pinName, rv);
+        if (row->args == Args::ReturnValueAndPinWithReason) {
+            const wxString reason = NewPinRefusalReason(rv, pinName);
+            if (!reason.empty())
+                message.boxText += "\n" + reason;
+        }
+    }
+    if (row->logLine)
+        message.logLine = Filled(row->logLine, row->args, pinName, rv);
+    return message;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include <p11-kit/pkcs11.h>
+
+#include "card/PinKind.h"
+#include "pin/PinOperations.h"
+#include "pin/PinOutcome.h"
+
+// Each moment of a PIN operation at which the holder or the log may be told something: the
+// turns on the way, and each way it ends.
+enum class PinTurn
+{
+    Requested,
+    // The card refused the PIN or PUK: the question whether to try again, and the holder's
+    // answer.
+    RetryQuestion,
+    RetryChosen,
+    RetryDeclined,
+    KeypadCannot,
+    Done,
+    Cancelled,
+    Blocked,
+    WrongSecret,
+    Locked,
+    SlotNotOnCardReader,
+    SessionFailed,
+    LoginFailed,
+    CallFailed
+};
+
+PinTurn TurnOf(PinOutcomeKind outcome);
+
+enum class PinBox
+{
+    None,
+    Error,
+    Warning,
+    Information,
+    // The error box with Yes and No.
+    ErrorQuestion
+};
+
+// What one turn says: the box (its text in the display language) and the log line (in
+// English, as the log is always written). An empty text means none.
+struct PinMessage
+{
+    PinBox box = PinBox::None;
+    wxString boxText;
+    wxString logLine;
+};
+
+// The words of the turn for this operation on this PIN, with the module's answer that led
+// to it where the words name it. The way matters only where an unblock tells the log of a
+// keypad entry alone.
+PinMessage PinMessageFor(PinOperationKind operation, PinKind pin, PinTurn turn, PinEntryWay way,
+                         CK_RV rv = CKR_OK);
+
+// "PIN1" or "PIN2", in the display language.
+wxString PinName(PinKind pin);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+
+#include <p11-kit/pkcs11.h>
+
+#include "pin/PinOperations.h"
+
+// What tells a change from an unblock, as data: the one PIN operation reads everything that
+// differs between the two from here.
+struct PinOperationRules
+{
+    // Who the typed login secret logs in as: the holder (current PIN) or the security
+    // officer (PUK).
+    CK_USER_TYPE loginUser;
+    // The tries left of that secret, from the token's flags (nullopt: blocked).
+    std::optional<int> (*triesLeft)(CK_FLAGS tokenFlags);
+    // C_SetPIN takes the login secret again with the new PIN; C_InitPIN only the new PIN.
+    bool callTakesLoginSecret;
+    // Some middleware (OpenSC among them) logs the security officer in whatever PUK is typed
+    // and has the card check it only with the new PIN, so that the call, not the login, is
+    // where a wrong or locked PUK shows.
+    bool loginSecretJudgedAtCall;
+    // On the keypad, the reader collects the login secret at a login of its own before the
+    // call (the unblock); otherwise the call alone collects every secret (the change).
+    bool keypadLogsInFirst;
+};
+
+const PinOperationRules& RulesOf(PinOperationKind operation);
+
+// The change or unblock itself on a logged-in session. Null secrets of length 0 make the
+// reader collect them on its keypad.
+CK_RV MakePinCall(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session,
+                  PinOperationKind operation, CK_UTF8CHAR_PTR loginSecret,
+                  CK_ULONG loginSecretLength, CK_UTF8CHAR_PTR newPin, CK_ULONG newPinLength);

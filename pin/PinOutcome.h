@@ -1,0 +1,36 @@
+#pragma once
+
+#include <p11-kit/pkcs11.h>
+
+#include "pin/PinOperations.h"
+
+// How a PIN operation ended. The window says each in its own words; the operation only
+// tells which it was.
+enum class PinOutcomeKind
+{
+    Done,
+    // The holder closed the dialog, or pressed the keypad's cancel key.
+    Cancelled,
+    // The secret that would log in has no tries left.
+    Blocked,
+    // The card refused the PIN or PUK and the holder did not want another try.
+    WrongSecret,
+    // The card refused the PIN or PUK and will take none any more.
+    Locked,
+    // The PIN's slot could not be shown to be on the card's reader: it may hold another card.
+    SlotNotOnCardReader,
+    SessionFailed,
+    LoginFailed,
+    // The change or unblock itself was refused, or failed (its return value tells).
+    CallFailed
+};
+
+struct PinOutcome
+{
+    PinOutcomeKind kind;
+    // The module's answer that ended the operation; CKR_OK when none did (Done, Blocked).
+    CK_RV rv = CKR_OK;
+    PinEntryWay way = PinEntryWay::Keyboard;
+
+    bool operator==(const PinOutcome&) const = default;
+};
