@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,8 +22,9 @@ namespace {
 using Lines = std::vector<std::string>;
 using Kind = PinOutcomeKind;
 
-// How a run ends when the row's call fails: the outcome's kind and way; failed means the
-// forced answer is the outcome's return value, otherwise the run ends as it would have.
+// How a run ends when the row's call fails: the outcome's kind and way (failed: the forced
+// answer is the outcome's return value; otherwise the run ends as it would have), and
+// everything the holder met on the way.
 struct SweepRow
 {
     const char* function;
@@ -30,18 +32,32 @@ struct SweepRow
     Kind kind;
     PinEntryWay way;
     bool failed;
+    Lines met;
 };
 
 constexpr PinEntryWay kKeyboard = PinEntryWay::Keyboard;
 constexpr PinEntryWay kKeypad = PinEntryWay::Keypad;
 
-SweepRow Fails(const char* function, int occurrence, Kind kind, PinEntryWay way)
+const char kKeyboard3[] = "keyboard, 3 tries";
+const char kKeypad3[] = "keypad, 3 tries";
+const char kRetry[] = "retry question";
+
+std::string Told(Kind kind)
 {
-    return {function, occurrence, kind, way, true};
+    return std::string("told ") + KindName(kind);
 }
-SweepRow StillDone(const char* function, int occurrence, PinEntryWay way)
+
+// The call fails, and its answer ends the run as kind, after the holder met before.
+SweepRow Fails(const char* function, int occurrence, Kind kind, PinEntryWay way, Lines before)
 {
-    return {function, occurrence, Kind::Done, way, false};
+    before.push_back(Told(kind));
+    return {function, occurrence, kind, way, true, std::move(before)};
+}
+// The call fails, and the run still ends done, after the holder met before.
+SweepRow StillDone(const char* function, int occurrence, PinEntryWay way, Lines before)
+{
+    before.push_back(Told(Kind::Done));
+    return {function, occurrence, Kind::Done, way, false, std::move(before)};
 }
 
 struct SweepFlow
@@ -61,54 +77,60 @@ void PrintTo(const SweepFlow& flow, std::ostream* out)
     *out << flow.name;
 }
 
-// PIN2's slot is first made sure to be on the card's reader.
+// PIN2's slot is first made sure to be on the card's reader, before any dialog.
 std::vector<SweepRow> WithReaderCheck(PinKind pin, std::vector<SweepRow> rows)
 {
     if (pin == PinKind::Pin2)
         rows.insert(rows.begin(),
-                    {Fails("C_GetSlotInfo", 1, Kind::SlotNotOnCardReader, kKeyboard),
-                     Fails("C_GetSlotInfo", 2, Kind::SlotNotOnCardReader, kKeyboard)});
+                    {Fails("C_GetSlotInfo", 1, Kind::SlotNotOnCardReader, kKeyboard, {}),
+                     Fails("C_GetSlotInfo", 2, Kind::SlotNotOnCardReader, kKeyboard, {})});
     return rows;
 }
 
+const char* CallOf(PinOperationKind operation)
+{
+    return operation == PinOperationKind::Change ? "C_SetPIN" : "C_InitPIN";
+}
+
+// A token that cannot tell its state offers the usual three tries, which the card has too.
 std::vector<SweepRow> KeyboardRows(PinOperationKind operation)
 {
-    const char* call = operation == PinOperationKind::Change ? "C_SetPIN" : "C_InitPIN";
-    return {StillDone("C_GetTokenInfo", 1, kKeyboard),
-            Fails("C_OpenSession", 1, Kind::SessionFailed, kKeyboard),
-            Fails("C_Login", 1, Kind::LoginFailed, kKeyboard),
-            Fails(call, 1, Kind::CallFailed, kKeyboard),
-            StillDone("C_Logout", 1, kKeyboard),
-            StillDone("C_CloseSession", 1, kKeyboard)};
+    return {StillDone("C_GetTokenInfo", 1, kKeyboard, {kKeyboard3}),
+            Fails("C_OpenSession", 1, Kind::SessionFailed, kKeyboard, {kKeyboard3}),
+            Fails("C_Login", 1, Kind::LoginFailed, kKeyboard, {kKeyboard3}),
+            Fails(CallOf(operation), 1, Kind::CallFailed, kKeyboard, {kKeyboard3}),
+            StillDone("C_Logout", 1, kKeyboard, {kKeyboard3}),
+            StillDone("C_CloseSession", 1, kKeyboard, {kKeyboard3})};
 }
 
+// Without the token's state there is no keypad to speak of: the keyboard serves.
 std::vector<SweepRow> KeypadRows(PinOperationKind operation)
 {
-    std::vector<SweepRow> rows = {StillDone("C_GetTokenInfo", 1, kKeyboard),
-                                  Fails("C_OpenSession", 1, Kind::SessionFailed, kKeypad)};
-    if (operation == PinOperationKind::Change) {
-        rows.push_back(Fails("C_SetPIN", 1, Kind::CallFailed, kKeypad));
-    } else {
-        rows.push_back(Fails("C_Login", 1, Kind::CallFailed, kKeypad));
-        rows.push_back(Fails("C_InitPIN", 1, Kind::CallFailed, kKeypad));
-    }
-    rows.push_back(StillDone("C_CloseSession", 1, kKeypad));
+    std::vector<SweepRow> rows = {StillDone("C_GetTokenInfo", 1, kKeyboard, {kKeyboard3}),
+                                  Fails("C_OpenSession", 1, Kind::SessionFailed, kKeypad, {})};
+    if (operation == PinOperationKind::Unblock)
+        rows.push_back(Fails("C_Login", 1, Kind::CallFailed, kKeypad, {kKeypad3}));
+    rows.push_back(Fails(CallOf(operation), 1, Kind::CallFailed, kKeypad, {kKeypad3}));
+    rows.push_back(StillDone("C_CloseSession", 1, kKeypad, {kKeypad3}));
     return rows;
 }
 
-// A wrong secret first: the calls of the refused try, then those of the right one.
+// A wrong secret first: the calls of the refused try, then those of the right one, whose
+// dialog offers the tries the wrong one left, or the usual three when the token cannot tell.
 std::vector<SweepRow> KeyboardRetryRows(PinOperationKind operation)
 {
-    const char* call = operation == PinOperationKind::Change ? "C_SetPIN" : "C_InitPIN";
-    return {StillDone("C_GetTokenInfo", 1, kKeyboard),
-            Fails("C_OpenSession", 1, Kind::SessionFailed, kKeyboard),
+    const Lines again = {kKeyboard3, kRetry, "keyboard, 2 tries"};
+    return {StillDone("C_GetTokenInfo", 1, kKeyboard, again),
+            Fails("C_OpenSession", 1, Kind::SessionFailed, kKeyboard, {kKeyboard3}),
             // The login that refuses the wrong secret.
-            Fails("C_Login", 1, Kind::LoginFailed, kKeyboard),
-            StillDone("C_CloseSession", 1, kKeyboard), StillDone("C_GetTokenInfo", 2, kKeyboard),
-            Fails("C_OpenSession", 2, Kind::SessionFailed, kKeyboard),
-            Fails("C_Login", 2, Kind::LoginFailed, kKeyboard),
-            Fails(call, 1, Kind::CallFailed, kKeyboard), StillDone("C_Logout", 1, kKeyboard),
-            StillDone("C_CloseSession", 2, kKeyboard)};
+            Fails("C_Login", 1, Kind::LoginFailed, kKeyboard, {kKeyboard3}),
+            StillDone("C_CloseSession", 1, kKeyboard, again),
+            StillDone("C_GetTokenInfo", 2, kKeyboard, {kKeyboard3, kRetry, kKeyboard3}),
+            Fails("C_OpenSession", 2, Kind::SessionFailed, kKeyboard, again),
+            Fails("C_Login", 2, Kind::LoginFailed, kKeyboard, again),
+            Fails(CallOf(operation), 1, Kind::CallFailed, kKeyboard, again),
+            StillDone("C_Logout", 1, kKeyboard, again),
+            StillDone("C_CloseSession", 2, kKeyboard, again)};
 }
 
 std::vector<SweepRow> KeypadRetryRows(PinOperationKind operation)
@@ -116,17 +138,19 @@ std::vector<SweepRow> KeypadRetryRows(PinOperationKind operation)
     // The keypad call that refuses the wrong secret: the change's only one, the unblock's
     // login.
     const char* refusing = operation == PinOperationKind::Change ? "C_SetPIN" : "C_Login";
-    std::vector<SweepRow> rows = {// The keyboard takes the right secrets at once.
-                                  StillDone("C_GetTokenInfo", 1, kKeyboard),
-                                  Fails("C_OpenSession", 1, Kind::SessionFailed, kKeypad),
-                                  Fails(refusing, 1, Kind::CallFailed, kKeypad),
-                                  StillDone("C_CloseSession", 1, kKeypad),
-                                  StillDone("C_GetTokenInfo", 2, kKeyboard),
-                                  Fails("C_OpenSession", 2, Kind::SessionFailed, kKeypad),
-                                  Fails(refusing, 2, Kind::CallFailed, kKeypad)};
+    const Lines again = {kKeypad3, kRetry, "keypad, 2 tries"};
+    std::vector<SweepRow> rows = {
+        // The keyboard takes the right secrets at once.
+        StillDone("C_GetTokenInfo", 1, kKeyboard, {kKeyboard3}),
+        Fails("C_OpenSession", 1, Kind::SessionFailed, kKeypad, {}),
+        Fails(refusing, 1, Kind::CallFailed, kKeypad, {kKeypad3}),
+        StillDone("C_CloseSession", 1, kKeypad, again),
+        StillDone("C_GetTokenInfo", 2, kKeyboard, {kKeypad3, kRetry, kKeyboard3}),
+        Fails("C_OpenSession", 2, Kind::SessionFailed, kKeypad, {kKeypad3, kRetry}),
+        Fails(refusing, 2, Kind::CallFailed, kKeypad, again)};
     if (operation == PinOperationKind::Unblock)
-        rows.push_back(Fails("C_InitPIN", 1, Kind::CallFailed, kKeypad));
-    rows.push_back(StillDone("C_CloseSession", 2, kKeypad));
+        rows.push_back(Fails("C_InitPIN", 1, Kind::CallFailed, kKeypad, again));
+    rows.push_back(StillDone("C_CloseSession", 2, kKeypad, again));
     return rows;
 }
 
@@ -224,6 +248,8 @@ TEST_P(PinFaultSweepTest, EachCallOfTheRunFailingInTurn)
     const PinOutcome success = RunFlow();
     const PinEntryWay successWay = flow.keypad ? kKeypad : kKeyboard;
     EXPECT_EQ(success, (PinOutcome{Kind::Done, CKR_OK, successWay}));
+    // The run's last call, the session's close, is one whose failure leaves the run as it is.
+    EXPECT_EQ(m_holder.met, flow.rows.back().met);
     Lines made;
     std::map<std::string, int> occurrences;
     for (const std::string& function : Calls())
@@ -247,6 +273,7 @@ TEST_P(PinFaultSweepTest, EachCallOfTheRunFailingInTurn)
             const PinOutcome outcome = RunFlow();
 
             EXPECT_EQ(outcome, (PinOutcome{row.kind, row.failed ? rv : CKR_OK, row.way}));
+            EXPECT_EQ(m_holder.met, row.met);
             const std::vector<SimCallRecord> journal = Journal();
             ASSERT_GT(journal.size(), index);
             EXPECT_EQ(journal[index].function, std::string(row.function));
