@@ -12,10 +12,10 @@
 
 namespace fault_sweep {
 
+// The window's flows here; the PIN operations' calls fail in turn in the card tests
+// (tests/card/PinFaultSweepTest.cpp), as outcomes.
 enum class FlowKind
 {
-    ChangePin,
-    UnblockPin,
     ReaderSelection,
     Connect
 };
@@ -23,28 +23,18 @@ enum class FlowKind
 struct FlowDescription
 {
     FlowKind kind;
-    bool isPin2 = false;
-    bool pinPad = false;
-    // The holder first gives a wrong PIN or PUK, answers Yes to the retry question, then
-    // gives the right one.
-    bool retry = false;
 };
 
-// One thing the holder meets, in order: a PIN dialog and what the holder does there, or a box.
+// One box the holder meets, in order.
 struct Meeting
 {
     enum class Kind
     {
-        Keyboard,        // the keyboard dialog; the holder types the right secrets
-        WrongOnKeyboard, // the keyboard dialog; the holder types a wrong PIN or PUK
-        PinPad,          // the pinpad dialog; the holder types on the reader as scripted
-        RetryQuestion,   // the error question after a wrong secret, answered Yes
         Error,
-        Warning,
-        Information
+        Warning
     };
     Kind kind;
-    std::string text; // the box's or the question's message
+    std::string text; // the box's message
 };
 
 struct Outcome
@@ -61,7 +51,6 @@ struct SweepRow
 {
     std::string function;
     int occurrence = 1; // 1 for the function's first call in the run
-    bool onWorker = false;
     Outcome whenFailing;
 };
 

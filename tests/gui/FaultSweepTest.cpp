@@ -1,11 +1,12 @@
-// Every module call of a card flow made to fail in turn. The flow's successful run is recorded
-// first and must make exactly the calls of the flow's table; then, for each of its calls, the
-// flow runs again on a fresh card with that one call answering the return value under test.
-// Each run must end (no hang, no crash), close every session it opened, log out of every
-// login, and bring exactly the dialogs, boxes and log lines that the table gives for that
-// call, with the window connected or not as it should be. One test per flow and return
-// value; a failure names the call. The flows include those where the holder first gives a
-// wrong secret and tries again, so that the calls only a retry makes fail too.
+// Every module call of the window's card flows (the connect, the reader selection) made to
+// fail in turn. The flow's successful run is recorded first and must make exactly the calls
+// of the flow's table; then, for each of its calls, the flow runs again on a fresh card with
+// that one call answering the return value under test. Each run must end (no hang, no crash),
+// close every session it opened, and bring exactly the dialogs, boxes and log lines that the
+// table gives for that call, with the window connected or not as it should be. One test per
+// flow and return value; a failure names the call. The PIN operations' calls fail in turn in
+// the card tests (tests/card/PinFaultSweepTest.cpp), and the words of each of their outcomes
+// are tests/gui/PinOutcomeTextsTest.cpp's.
 
 #include <functional>
 #include <map>
@@ -32,7 +33,6 @@ namespace {
 
 using pin_flow::Expect;
 using pin_flow::Expectation;
-using pin_flow::Operation;
 using pin_flow::WithDialogs;
 
 const char kOtherReader[] = "Norvik Mono Reader 01 00";
@@ -49,9 +49,9 @@ void PrintTo(const SweepCase& c, std::ostream* out)
     *out << c.name;
 }
 
-std::string CallText(const std::string& function, int occurrence, bool onWorker)
+std::string CallText(const std::string& function, int occurrence)
 {
-    return function + " #" + std::to_string(occurrence) + (onWorker ? " on the pinpad worker" : "");
+    return function + " #" + std::to_string(occurrence);
 }
 
 std::vector<std::string> ComboEntries(wxWindow& dialog)
@@ -64,51 +64,28 @@ std::vector<std::string> ComboEntries(wxWindow& dialog)
     return entries;
 }
 
-Expectation MeetingExpectation(const Meeting& meeting, Operation operation,
-                               const std::string& secret, const std::string& wrongSecret,
-                               const std::string& newPin)
+Expectation MeetingExpectation(const Meeting& meeting)
 {
     const wxString text = wxString::FromUTF8(meeting.text);
     switch (meeting.kind) {
-    case Meeting::Kind::Keyboard:
-        return pin_flow::TypeAndConfirm(operation, secret, newPin);
-    case Meeting::Kind::WrongOnKeyboard:
-        return pin_flow::TypeAndConfirm(operation, wrongSecret, newPin);
-    case Meeting::Kind::PinPad:
-        return pin_flow::PinPadEndingAtOnce(operation);
-    case Meeting::Kind::RetryQuestion:
-        return pin_flow::ExpectRetryQuestion(meeting.text, wxID_YES);
-    case Meeting::Kind::Error:
-        return Expect(ExpectError(text));
     case Meeting::Kind::Warning:
         return Expect(ExpectWarning(text));
-    case Meeting::Kind::Information:
+    case Meeting::Kind::Error:
         break;
     }
-    return Expect(ExpectInformation(text));
+    return Expect(ExpectError(text));
 }
 
 class FaultSweepTest : public pin_flow::PinFlowTest, public ::testing::WithParamInterface<SweepCase>
 {
 protected:
     const FlowDescription& Flow() const { return GetParam().flow; }
-    bool IsPinFlow() const
-    {
-        return Flow().kind == FlowKind::ChangePin || Flow().kind == FlowKind::UnblockPin;
-    }
-    Operation PinOperation() const
-    {
-        return Flow().kind == FlowKind::ChangePin ? Operation::Change : Operation::Unblock;
-    }
 
-    // The card of the holder in a reader with or without a keypad; for the reader flows a
-    // second reader, of one slot and without a card, follows.
+    // The card of the holder in a reader, and a second reader, of one slot and without a card.
     std::string State() const
     {
-        std::string state = ReaderStateText(pin_flow::kReaderName, HolderCardText(), Flow().pinPad);
-        if (!IsPinFlow())
-            state += "[reader]\nname = " + std::string(kOtherReader) + "\nslots = 1\n";
-        return state;
+        return ReaderStateText(pin_flow::kReaderName, HolderCardText()) +
+               "[reader]\nname = " + std::string(kOtherReader) + "\nslots = 1\n";
     }
 
     std::vector<SlotName> Slots() const
@@ -120,7 +97,7 @@ protected:
     }
 
     // A fresh card, the window connected to it (not connected, for the connect flow), the
-    // holder's keypad entry queued, the journal and the log from here on.
+    // journal and the log from here on.
     void PrepareRun()
     {
         if (Flow().kind == FlowKind::Connect) {
@@ -131,17 +108,6 @@ protected:
             if (!MainWindowTestAccess().ConnectedSlot())
                 WithDialogs([] { MainWindowTestAccess().ClickConnect(); }, {});
             ASSERT_NE(MainWindowTestAccess().ConnectedSlot(), std::nullopt);
-        }
-        if (IsPinFlow() && Flow().pinPad) {
-            // A wrong PIN costs the change its one keypad call; a wrong PUK ends the unblock
-            // at its login, before the new PIN.
-            if (Flow().retry && PinOperation() == Operation::Change)
-                QueueKeypad(Operation::Change, WrongSecret(), NewPin());
-            if (Flow().retry && PinOperation() == Operation::Unblock) {
-                ASSERT_EQ(sim_queue_keypad(0, SIM_KEYPAD_DIGITS, WrongSecret(), nullptr), 0)
-                    << sim_last_error();
-            }
-            QueueKeypad(PinOperation(), CurrentSecret(), NewPin());
         }
         sim_journal_clear();
         MarkLog();
@@ -158,33 +124,13 @@ protected:
         ASSERT_EQ(MainWindowTestAccess().ConnectedSlot(), std::nullopt);
     }
 
-    const char* CurrentSecret() const
-    {
-        if (PinOperation() == Operation::Unblock)
-            return pin_flow::kPuk;
-        return Flow().isPin2 ? pin_flow::kPin2 : pin_flow::kPin1;
-    }
-    const char* WrongSecret() const
-    {
-        if (PinOperation() == Operation::Unblock)
-            return "87654321";
-        return Flow().isPin2 ? "999999" : "9999";
-    }
-    const char* NewPin() const { return Flow().isPin2 ? "654321" : "4321"; }
-
     // Runs the flow, expecting what the outcome names; what the reader dialog offered goes
     // to *entries.
     void RunFlow(const Outcome& expected, std::vector<std::string>* entries)
     {
         std::vector<Expectation> dialogs;
-        const Operation operation = IsPinFlow() ? PinOperation() : Operation::Change;
         for (const Meeting& meeting : expected.meetings)
-            dialogs.push_back(
-                MeetingExpectation(meeting, operation, CurrentSecret(), WrongSecret(), NewPin()));
-        if (IsPinFlow()) {
-            WithDialogs([&] { Start(PinOperation(), Flow().isPin2); }, dialogs);
-            return;
-        }
+            dialogs.push_back(MeetingExpectation(meeting));
         if (Flow().kind == FlowKind::Connect) {
             WithDialogs([] { MainWindowTestAccess().ClickConnect(); }, dialogs);
             return;
@@ -219,14 +165,12 @@ protected:
         CheckRun(table.success, entries);
 
         std::vector<std::string> made;
-        const unsigned long mainThread = sim_current_thread_id();
         std::map<std::string, int> occurrences;
         for (const SimCallRecord& record : Journal())
-            made.push_back(CallText(record.function, ++occurrences[record.function],
-                                    record.thread_id != mainThread));
+            made.push_back(CallText(record.function, ++occurrences[record.function]));
         std::vector<std::string> expected;
         for (const SweepRow& row : table.rows)
-            expected.push_back(CallText(row.function, row.occurrence, row.onWorker));
+            expected.push_back(CallText(row.function, row.occurrence));
         EXPECT_EQ(made, expected) << "the flow's calls are not the table's";
     }
 };
@@ -241,7 +185,7 @@ TEST_P(FaultSweepTest, EachCallOfTheFlowFailingInTurn)
     for (std::size_t index = 0; index < table.rows.size(); ++index) {
         const SweepRow& row = table.rows[index];
         SCOPED_TRACE("call " + std::to_string(index + 1) + " of the run, " +
-                     CallText(row.function, row.occurrence, row.onWorker) + ", answering " +
+                     CallText(row.function, row.occurrence) + ", answering " +
                      ReturnValueText(GetParam().rv));
         PrepareRun();
         ASSERT_EQ(sim_force_result(row.function.c_str(), row.occurrence, GetParam().rv), 0)
@@ -272,18 +216,6 @@ struct NamedFlow
 };
 
 const NamedFlow kFlows[] = {
-    {"ChangePin1Keyboard", {FlowKind::ChangePin, false, false}},
-    {"ChangePin2Keyboard", {FlowKind::ChangePin, true, false}},
-    {"ChangePin1PinPad", {FlowKind::ChangePin, false, true}},
-    {"ChangePin2PinPad", {FlowKind::ChangePin, true, true}},
-    {"UnblockPin1Keyboard", {FlowKind::UnblockPin, false, false}},
-    {"UnblockPin2Keyboard", {FlowKind::UnblockPin, true, false}},
-    {"UnblockPin1PinPad", {FlowKind::UnblockPin, false, true}},
-    {"UnblockPin2PinPad", {FlowKind::UnblockPin, true, true}},
-    {"ChangePin1KeyboardRetry", {FlowKind::ChangePin, false, false, true}},
-    {"ChangePin1PinPadRetry", {FlowKind::ChangePin, false, true, true}},
-    {"UnblockPin1KeyboardRetry", {FlowKind::UnblockPin, false, false, true}},
-    {"UnblockPin1PinPadRetry", {FlowKind::UnblockPin, false, true, true}},
     {"ReaderSelection", {FlowKind::ReaderSelection}},
     {"Connect", {FlowKind::Connect}},
 };
