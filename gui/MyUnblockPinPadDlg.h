@@ -18,7 +18,7 @@ public:
     // PUK's login.
     MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, CK_FUNCTION_LIST_PTR module,
                        CK_SESSION_HANDLE session, bool isPin2);
-    // The same for a keypad call the PIN operation made ready, which must be a unblock.
+    // The same for a keypad call the PIN operation made ready, which must be an unblock.
     MyUnblockPinPadDlg(wxWindow* parent, int triesLeft, const KeypadCall& call, bool isPin2);
 
     // The module's return value, unchanged, once ShowModal has returned.

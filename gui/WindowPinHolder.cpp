@@ -57,28 +57,32 @@ int WindowPinHolder::ShowModalWithIcon(wxDialog& dialog) const
 
 std::unique_ptr<TypedPins> WindowPinHolder::TypePins(int triesLeft)
 {
-    const bool isPin2 = m_pin == PinKind::Pin2;
-    if (m_operation == PinOperationKind::Change) {
-        MyChangePinDlg dialog(&m_window, triesLeft, isPin2);
-        if (ShowModalWithIcon(dialog) != wxID_OK)
-            return nullptr;
-        return std::make_unique<TypedPins>(dialog.GetCurrentPin(), dialog.GetNewPin());
-    }
-    MyUnblockPinDlg dialog(&m_window, triesLeft, isPin2);
+    if (m_operation == PinOperationKind::Change)
+        return TypeOn<MyChangePinDlg>(triesLeft, &MyChangePinDlg::GetCurrentPin);
+    return TypeOn<MyUnblockPinDlg>(triesLeft, &MyUnblockPinDlg::GetPuk);
+}
+
+template <class Dialog>
+std::unique_ptr<TypedPins> WindowPinHolder::TypeOn(int triesLeft,
+                                                   const wxString& (Dialog::*loginSecret)() const)
+{
+    Dialog dialog(&m_window, triesLeft, m_pin == PinKind::Pin2);
     if (ShowModalWithIcon(dialog) != wxID_OK)
         return nullptr;
-    return std::make_unique<TypedPins>(dialog.GetPuk(), dialog.GetNewPin());
+    // The dialog wipes its own copies as it goes.
+    return std::make_unique<TypedPins>((dialog.*loginSecret)(), dialog.GetNewPin());
 }
 
 CK_RV WindowPinHolder::EnterOnKeypad(int triesLeft, const KeypadCall& call)
 {
-    const bool isPin2 = m_pin == PinKind::Pin2;
-    if (call.Operation() == PinOperationKind::Change) {
-        MyChangePinPadDlg dialog(&m_window, triesLeft, call, isPin2);
-        ShowModalWithIcon(dialog);
-        return dialog.GetResult();
-    }
-    MyUnblockPinPadDlg dialog(&m_window, triesLeft, call, isPin2);
+    if (call.Operation() == PinOperationKind::Change)
+        return FollowOnKeypad<MyChangePinPadDlg>(triesLeft, call);
+    return FollowOnKeypad<MyUnblockPinPadDlg>(triesLeft, call);
+}
+
+template <class Dialog> CK_RV WindowPinHolder::FollowOnKeypad(int triesLeft, const KeypadCall& call)
+{
+    Dialog dialog(&m_window, triesLeft, call, m_pin == PinKind::Pin2);
     ShowModalWithIcon(dialog);
     return dialog.GetResult();
 }

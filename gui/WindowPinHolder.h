@@ -4,6 +4,7 @@
 #include <wx/toplevel.h>
 
 #include "card/PinKind.h"
+#include "pin/KeypadCall.h"
 #include "pin/PinHolder.h"
 #include "pin/PinOperations.h"
 
@@ -28,6 +29,12 @@ public:
 
 private:
     int ShowModalWithIcon(wxDialog& dialog) const;
+    // The operation's keyboard dialog; loginSecret reads the secret that logs in.
+    template <class Dialog>
+    std::unique_ptr<TypedPins> TypeOn(int triesLeft,
+                                      const wxString& (Dialog::*loginSecret)() const);
+    // The operation's pinpad dialog, over the call.
+    template <class Dialog> CK_RV FollowOnKeypad(int triesLeft, const KeypadCall& call);
 
     wxTopLevelWindow& m_window;
     PinOperationKind m_operation;

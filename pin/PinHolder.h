@@ -36,8 +36,9 @@ public:
     virtual bool AskRetryAfterWrongSecret() = 0;
     // The reader cannot take this operation on its keypad; the keyboard dialog comes next.
     virtual void SayKeypadCannot() = 0;
-    // The operation is over. Told at the moment the card's answer is known, while the login
-    // and the session that brought it still stand, as the holder has always seen it.
+    // The operation is over. Told as soon as the answer is known: after a keypad entry once
+    // its session has closed, after a keyboard entry before its login is logged out and its
+    // session closed, as the holder has always met it.
     virtual void Tell(const PinOutcome& outcome) = 0;
 
     // The module works for the holder, who has nothing to do until it returns.
