@@ -11,7 +11,7 @@
 #include "card/Pkcs11Session.h"
 #include "card/Pkcs11Text.h"
 #include "card/ReturnValueNames.h"
-#include "cert/CertificateParsing.h"
+#include "card/CertificateReading.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ bool ReadApplicationCertificates(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE 
         return false;
     }
     wxLogMessage(parsingLogFormat, static_cast<int>(handles.size()));
-    return ParseHolderCertificates(module, session, handles, report);
+    return ReadHolderCertificates(module, session, handles, report);
 }
 
 } // namespace

@@ -1,16 +1,27 @@
 #pragma once
 
-#include <vector>
+#include <optional>
 
-#include <p11-kit/pkcs11.h>
+#include <wx/buffer.h>
 
-class CardReadingReport;
+#include "cert/CertificateRecord.h"
 
-// Reads the certificate objects of a card session, decodes them and hands each holder
-// certificate (authentication, signature, ciphering) to the report, with its log lines.
-// Issuers' certificates and certificates for none of the three uses are passed over; one
-// that cannot be read or decoded is reported and the others are still read. True when at
-// least one holder certificate was handed over.
-bool ParseHolderCertificates(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session,
-                             const std::vector<CK_OBJECT_HANDLE>& certificateHandles,
-                             CardReadingReport& report);
+// What a certificate value from the card turned out to be.
+struct ParsedCertificate
+{
+    enum class Outcome
+    {
+        Holder,      // a holder's authentication, signature or ciphering certificate: record
+        Undecodable, // no certificate the program can decode
+        Issuer,      // an issuer's (CA) certificate, which belongs to no page
+        OtherUse,    // a certificate for none of the three uses: not the holder's
+    };
+    Outcome outcome;
+    std::optional<CertificateRecord> record;
+};
+
+// Decodes and classifies a certificate value read from the card, and describes a holder's
+// certificate for its page, with the value kept as given. The log says an issuer's
+// certificate is passed over, and which holder certificate was found with its subject,
+// personal number and authority; the other outcomes leave the log to the caller.
+ParsedCertificate ParseCertificateValue(const wxMemoryBuffer& der);

@@ -6,17 +6,9 @@
 
 #include <wx/log.h>
 
-#include "card/Pkcs11Module.h"
-#include "cert/CertificateParsing.h"
 #include "cert/ValidityClock.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/StatusLine.h"
-
-bool MyKelvaneFrame::ParseCertificates(CK_SESSION_HANDLE session,
-                                       const std::vector<CK_OBJECT_HANDLE>& certificateHandles)
-{
-    return ParseHolderCertificates(m_module.Functions(), session, certificateHandles, *this);
-}
 
 void MyKelvaneFrame::ShowHolderCertificate(const CertificateRecord& record)
 {

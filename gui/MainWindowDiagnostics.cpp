@@ -60,7 +60,7 @@ void MyKelvaneFrame::ShowDiagnostics()
         wxBusyCursor busy;
         const DiagnosticsSetting setting{KELVANE_VERSION, DisplayLanguage(), SystemLocale(),
                                          DesktopSession(), kPkcs11ModulePath};
-        report = BuildDiagnosticsReport(setting, m_module);
+        report = m_card.DiagnosticsReport(setting);
     }
     MyDiagnosticsDlg dialog(this, report);
     dialog.SetIcon(GetIcon());

@@ -16,7 +16,7 @@ void MyKelvaneFrame::ExportCert(const wxMemoryBuffer& derBuffer, const wxString&
 
     // TRANSLATORS: %s is the translated kind word: authentication, signature or ciphering.
     const wxString title =
-        FormatMessageText(_("Please choose where to save the %s certificate"), kindWord);
+        wxString::Format(_("Please choose where to save the %s certificate"), kindWord);
     wxFileDialog dialog(
         this, title, wxEmptyString, wxEmptyString,
         _("DER binary certificate (*.cer)|*.cer|BASE-64 certificate (*.crt;*.pem)|*.crt;*.pem"),
@@ -45,7 +45,7 @@ void MyKelvaneFrame::ExportCert(const wxMemoryBuffer& derBuffer, const wxString&
     }
     wxLogMessage("I/O error while writing certificate");
     // TRANSLATORS: %s is the translated kind word: authentication, signature or ciphering.
-    ShowError(this, FormatMessageText(_("Failed to write the %s certificate to the selected "
-                                        "file.\nPlease check disk permissions"),
-                                      kindWord));
+    ShowError(this, wxString::Format(_("Failed to write the %s certificate to the selected "
+                                       "file.\nPlease check disk permissions"),
+                                     kindWord));
 }

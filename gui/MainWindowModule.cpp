@@ -1,5 +1,5 @@
-// Opening the middleware's module and initialising its Cryptoki library: the first step of
-// every card operation, told to the holder and the log.
+// Opening the middleware's module and initialising its Cryptoki library, the first step of
+// every card operation: what the connection answers, told to the holder and the log.
 
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -14,7 +14,7 @@ bool MyKelvaneFrame::LoadPkcs11Module()
     wxBusyCursor busy;
     const wxString modulePath(kPkcs11ModulePath);
 
-    const std::optional<ModuleLoadFailure> failure = m_module.Load(modulePath);
+    const std::optional<ModuleLoadFailure> failure = m_card.LoadModule(modulePath);
     if (!failure) {
         wxLogMessage("%s loaded OK", modulePath);
         wxLogMessage("CCryptoki object created successfully");
@@ -24,9 +24,9 @@ bool MyKelvaneFrame::LoadPkcs11Module()
     switch (failure->stage) {
     case ModuleLoadFailure::Stage::Library:
         wxLogMessage("Failed to load %s. Error \"%s\"", modulePath, failure->reason);
-        ShowError(this, FormatMessageText(_("The PKCS#11 module couldn't be loaded. Please check "
-                                            "your installation.\nError %s"),
-                                          failure->reason));
+        ShowError(this, wxString::Format(_("The PKCS#11 module couldn't be loaded. Please check "
+                                           "your installation.\nError %s"),
+                                         failure->reason));
         break;
     case ModuleLoadFailure::Stage::EntryPoint:
         wxLogMessage("%s loaded OK", modulePath);
@@ -42,7 +42,7 @@ bool MyKelvaneFrame::LoadPkcs11Module()
         wxLogMessage("Unexpected fatal error : \"C_GetFunctionList\" failed with error %s.",
                      GetReturnValueName(failure->rv));
         ShowError(this,
-                  FormatMessageText(
+                  wxString::Format(
                       _("C_GetFunctionList failed with error %s. Please check your installation."),
                       GetReturnValueName(failure->rv)));
         break;
@@ -52,25 +52,20 @@ bool MyKelvaneFrame::LoadPkcs11Module()
 
 bool MyKelvaneFrame::InitializePkcs11Module()
 {
-    if (!m_module.IsLoaded() && !LoadPkcs11Module())
+    if (!m_card.ModuleLoaded() && !LoadPkcs11Module())
         return false;
 
     wxBusyCursor busy;
-    const CK_RV rv = m_module.Initialize();
+    const CK_RV rv = m_card.InitializeModule();
     if (rv == CKR_OK) {
         wxLogMessage("PKCS#11 initialization OK");
     } else if (rv != CKR_CRYPTOKI_ALREADY_INITIALIZED) {
         wxLogMessage("Error %s occured while initilizing the PKCS#11 module.",
                      GetReturnValueName(rv));
         ShowError(this,
-                  FormatMessageText(_("Error %s occured while initilizing the PKCS#11 module."),
-                                    GetReturnValueName(rv)));
+                  wxString::Format(_("Error %s occured while initilizing the PKCS#11 module."),
+                                   GetReturnValueName(rv)));
         return false;
     }
-
-    // Some middleware builds its reader list on the first slot query; the answer is not
-    // needed here.
-    CK_ULONG slotCount = 0;
-    m_module.Functions()->C_GetSlotList(CK_FALSE, nullptr, &slotCount);
     return true;
 }

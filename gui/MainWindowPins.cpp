@@ -1,10 +1,11 @@
 // The certificate pages' PIN buttons: each operation acts on the slot where card reading
 // found the PIN's application.
 
+#include <optional>
+
 #include <wx/utils.h>
 
 #include "app/SettingsStore.h"
-#include "card/Pkcs11Module.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/StatusLine.h"
 #include "gui/WindowPinHolder.h"
@@ -19,51 +20,43 @@ KeypadUse MyKelvaneFrame::ChosenKeypadUse() const
 
 void MyKelvaneFrame::HandleChangePin(bool isPin2)
 {
-    RunPinOperation(PinOperationKind::Change, isPin2);
+    RunPinOperation(PinOperationKind::Change, PinKindFromFlag(isPin2));
 }
 
 void MyKelvaneFrame::HandleUnblockPin(bool isPin2)
 {
-    RunPinOperation(PinOperationKind::Unblock, isPin2);
+    RunPinOperation(PinOperationKind::Unblock, PinKindFromFlag(isPin2));
 }
 
-void MyKelvaneFrame::RunPinOperation(PinOperationKind operation, bool isPin2)
+void MyKelvaneFrame::RunPinOperation(PinOperationKind operation, PinKind pin)
 {
-    if (!m_connection || !m_module.IsLoaded())
+    if (!m_card.Connected() || !m_card.ModuleLoaded())
         return;
-    const PinRequest request{operation, PinKindFromFlag(isPin2), m_connection->cardSlot,
-                             PinSlot(isPin2), ChosenKeypadUse()};
+    const PinRequest request{operation, pin, m_card.CardSlot(), m_card.PinSlot(pin),
+                             ChosenKeypadUse()};
     WindowPinHolder holder(*this, request.operation, request.pin);
     holder.TellRequested();
-    const PinOutcome outcome = PinOperation(m_module.Functions(), request, holder).Run();
-    RefreshPinState(isPin2, outcome.kind != PinOutcomeKind::SlotNotOnCardReader);
+    const PinOutcome outcome = PinOperation(m_card.Module(), request, holder).Run();
+    RefreshPinState(pin, outcome.kind != PinOutcomeKind::SlotNotOnCardReader);
 }
 
 // Whatever the operation's outcome, a try may have been spent or given back: the PIN's token
-// is asked once more, so that no page shows a count from before the operation. A slot the
-// operation found on another reader holds another card, whose count is not this card's: the
-// line then says nothing rather than that card's state.
-void MyKelvaneFrame::RefreshPinState(bool isPin2, bool pinSlotOnCardReader)
+// is asked once more, so that no page shows a count from before the operation.
+void MyKelvaneFrame::RefreshPinState(PinKind kind, bool pinSlotOnCardReader)
 {
-    const CK_SLOT_ID slot = PinSlot(isPin2);
-    std::optional<CK_FLAGS> flags;
-    if (pinSlotOnCardReader) {
-        wxBusyCursor busy;
-        CK_TOKEN_INFO info{};
-        if (m_module.Functions()->C_GetTokenInfo(slot, &info) == CKR_OK)
-            flags = info.flags;
+    {
+        // Only a token on the card's reader is asked.
+        std::optional<wxBusyCursor> busy;
+        if (pinSlotOnCardReader)
+            busy.emplace();
+        m_card.RefreshTokenFlags(kind, pinSlotOnCardReader);
     }
-    // A token alone on its reader holds both PINs' state.
-    if (m_connection->applications.pin1Slot == slot)
-        m_connection->pin1TokenFlags = flags;
-    if (m_connection->applications.pin2Slot == slot)
-        m_connection->pin2TokenFlags = flags;
     ShowPinStates();
 }
 
 void MyKelvaneFrame::ShowPinStates()
 {
-    if (!m_connection)
+    if (!m_card.Connected())
         return;
     for (CertificateKind kind : {CertificateKind::Authentication, CertificateKind::Signature,
                                  CertificateKind::Ciphering}) {
@@ -71,9 +64,9 @@ void MyKelvaneFrame::ShowPinStates()
         // A page without a certificate stays empty, its PIN buttons disabled.
         if (page.certificate->GetDataLen() == 0)
             continue;
-        const std::optional<CK_FLAGS> flags =
-            page.isPin2 ? m_connection->pin2TokenFlags : m_connection->pin1TokenFlags;
-        ShowStatusLine(*page.pinState, PinStateLine(flags, page.isPin2 ? _("PIN2") : _("PIN1")),
+        const std::optional<CK_FLAGS> flags = m_card.TokenFlags(page.pin);
+        ShowStatusLine(*page.pinState,
+                       PinStateLine(flags, page.pin == PinKind::Pin2 ? _("PIN2") : _("PIN1")),
                        PinStateWarns(flags));
     }
 }

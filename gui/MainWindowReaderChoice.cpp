@@ -1,5 +1,6 @@
 // Choosing the reader that card discovery must use. The choice is kept in the settings for
-// the next start and takes effect at the next discovery: nothing is read or disconnected here.
+// the next start and takes effect at the next discovery: choosing reads no card and lets none
+// go. Only a connection that no longer stands is let go, before the readers are listed.
 
 #include <vector>
 
@@ -7,8 +8,6 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "card/Pkcs11Module.h"
-#include "card/ReaderList.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/MyReaderSelectionDlg.h"
 
@@ -23,18 +22,19 @@ void MyKelvaneFrame::ChoosePreferredReader()
         // A card that has gone, or sits elsewhere than in the preferred reader, stops showing
         // before the user chooses.
         DropStaleConnection();
-        readerNames = ListReaderNames(m_module.Functions());
+        readerNames = m_card.ReaderNames();
     }
 
-    MyReaderSelectionDlg dialog(this, m_preferredReader, readerNames);
+    MyReaderSelectionDlg dialog(this, m_card.PreferredReader(), readerNames);
     dialog.SetIcons(GetIcons());
     if (dialog.ShowModal() != wxID_OK)
         return;
 
-    m_preferredReader = dialog.GetSelectedReader();
-    if (!m_preferredReader.empty())
-        wxLogMessage("New prefered reader = \"%s\"", m_preferredReader);
+    const wxString reader = dialog.GetSelectedReader();
+    m_card.SetPreferredReader(reader);
+    if (!reader.empty())
+        wxLogMessage("New prefered reader = \"%s\"", reader);
     else
         wxLogMessage("No prefered reader selected");
-    m_config->Write("PreferedReader", m_preferredReader);
+    m_config->Write("PreferedReader", reader);
 }

@@ -22,12 +22,11 @@ MyKelvaneFrame::MyKelvaneFrame(Pkcs11Module& module, MainWindowHost& host)
     : KelvaneFrame(nullptr, wxID_ANY, _("Orvanta Kelvane"), wxDefaultPosition, wxSize(600, 520),
                    wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxTAB_TRAVERSAL |
                        wxCLIP_CHILDREN),
-      m_host(host), m_config(wxConfigBase::Get()), m_messageBuffer{}, m_module(module),
+      m_host(host), m_config(wxConfigBase::Get()), m_card(module, ReadPreferredReader(*m_config)),
       m_authenticationCertificate(kCertificateBufferSize),
       m_signatureCertificate(kCertificateBufferSize), m_cipheringCertificate(kCertificateBufferSize)
 {
     m_statusBar->SetStatusText(_("Not connected"), 0);
-    m_preferredReader = ReadPreferredReader(*m_config);
     m_menuSettings->Check(ID_MENU_TYPE_PINS_ON_COMPUTER, ReadTypePinsOnComputer(*m_config));
 
     long languageCode = 0;
@@ -98,7 +97,7 @@ MyKelvaneFrame::PageControls(CertificateKind kind)
             &m_authenticationCertificate,
             m_labelAuthValidity,
             m_labelAuthPinState,
-            false};
+            PinKind::Pin1};
     case CertificateKind::Signature:
         return CertificatePageControls{
             m_panelSign,
@@ -108,7 +107,7 @@ MyKelvaneFrame::PageControls(CertificateKind kind)
             &m_signatureCertificate,
             m_labelSignValidity,
             m_labelSignPinState,
-            true};
+            PinKind::Pin2};
     case CertificateKind::Ciphering:
         return CertificatePageControls{
             m_panelCipher,
@@ -118,7 +117,7 @@ MyKelvaneFrame::PageControls(CertificateKind kind)
             &m_cipheringCertificate,
             m_labelCipherValidity,
             m_labelCipherPinState,
-            false};
+            PinKind::Pin1};
     }
     return std::nullopt;
 }
@@ -147,7 +146,7 @@ void MyKelvaneFrame::HandleNotebookPageChanging(wxNotebookEvent& event)
 {
     if (event.GetOldSelection() == 0) {
         ProcessCardReading();
-        if (!m_connection) {
+        if (!m_card.Connected()) {
             event.Veto();
             // GTK turns to the page asked for once this handler returns, and wx turns back
             // only at the notebook's next event. A click brings one at once; an arrow key on
@@ -161,7 +160,7 @@ void MyKelvaneFrame::HandleNotebookPageChanging(wxNotebookEvent& event)
 
 void MyKelvaneFrame::KeepWelcomePage()
 {
-    if (m_connection || m_notebookMain->GetSelection() == 0)
+    if (m_card.Connected() || m_notebookMain->GetSelection() == 0)
         return;
     const bool onTheTabs = FindFocus() == m_notebookMain;
     m_notebookMain->ChangeSelection(0);
@@ -172,7 +171,7 @@ void MyKelvaneFrame::KeepWelcomePage()
 void MyKelvaneFrame::HandleButtonConnect(wxCommandEvent&)
 {
     ProcessCardReading();
-    if (m_connection)
+    if (m_card.Connected())
         m_notebookMain->SetSelection(1);
 }
 

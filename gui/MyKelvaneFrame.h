@@ -1,8 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cwchar>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -10,8 +8,9 @@
 
 #include <p11-kit/pkcs11.h>
 
-#include "card/CardConnection.h"
+#include "card/CardConnector.h"
 #include "card/CardReadingReport.h"
+#include "card/PinKind.h"
 #include "cert/CertificateRecord.h"
 #include "cert/ValidityStatus.h"
 #include "gui/KelvaneFrame.h"
@@ -21,10 +20,11 @@ class wxConfigBase;
 class MainWindowHost;
 class Pkcs11Module;
 
-// The main window: the state of the card connection, the certificates on show, and the
-// handlers that start every card, certificate and PIN operation. The card, certificate and
-// PIN logic lives beside its subject (card/, cert/, pin/) and knows nothing of the window;
-// the window's operations (MainWindow*.cpp) turn its results into boxes, log lines and pages.
+// The main window: the certificates on show and the handlers that start every card,
+// certificate and PIN operation. The connection to the card (card/CardConnector.h) makes the
+// module calls and answers what happened; the certificate and PIN logic lives beside its
+// subject (cert/, pin/). None of them knows the window: its operations (MainWindow*.cpp) turn
+// their answers into boxes, log lines and pages.
 class MyKelvaneFrame : public KelvaneFrame, private CardReadingReport
 {
 public:
@@ -54,8 +54,6 @@ public:
     void ChoosePreferredReader();
 
     // Certificates (cert/).
-    bool ParseCertificates(CK_SESSION_HANDLE session,
-                           const std::vector<CK_OBJECT_HANDLE>& certificateHandles);
     void ShowCertificate(CertificateKind kind, const wxString& firstName, const wxString& lastName,
                          const wxString& personalNumber, const wxString& authorityName,
                          const wxString& validFrom, const wxString& validTo,
@@ -84,8 +82,8 @@ private:
         // How long the certificate lasts; the state of the page's PIN.
         wxStaticText* validity;
         wxStaticText* pinState;
-        // Whether the page's PIN is PIN2.
-        bool isPin2;
+        // The PIN that guards the page's key.
+        PinKind pin;
     };
     // The page of a certificate kind; nullopt for a value that names no kind.
     std::optional<CertificatePageControls> PageControls(CertificateKind kind);
@@ -95,18 +93,11 @@ private:
     void ReportWarning(const wxString& message) override;
     void ShowHolderCertificate(const CertificateRecord& record) override;
 
-    // Sets the window back to not connected, as every dropped connection does.
-    void DropConnection();
-    // Drops a connection whose card was removed or re-inserted, or whose reader is no longer
-    // the preferred one.
+    // Lets go a connection whose card was removed or re-inserted, or whose reader is no
+    // longer the preferred one, and sets the window back to not connected.
     void DropStaleConnection();
-    // The slot of the connected card's PIN1 or PIN2 application, as card reading found it.
-    CK_SLOT_ID PinSlot(bool isPin2) const
-    {
-        return isPin2 ? m_connection->applications.pin2Slot : m_connection->applications.pin1Slot;
-    }
-    void ReportSlotListFailure(CK_RV rv);
-    void ReportNoSmartCard();
+    // Tells the holder and the log why card discovery chose no card to read.
+    void ReportNoCardChosen(const SlotChoice& choice);
 
     // Brings the Welcome page back after a refused change of page, if GTK still shows
     // another; the tabs keep the keyboard focus if they had it.
@@ -141,34 +132,19 @@ private:
     KeypadUse ChosenKeypadUse() const;
     // A PIN change or unblock from its button: the operation over the window, then the PIN's
     // tries read again.
-    void RunPinOperation(PinOperationKind operation, bool isPin2);
+    void RunPinOperation(PinOperationKind operation, PinKind pin);
     // The PIN lines of the pages, from the token flags the connection holds.
     void ShowPinStates();
     // Reads the token of the PIN's application once more, after a PIN operation, and shows
     // what it says; a token that cannot tell leaves the lines empty rather than stale.
-    void RefreshPinState(bool isPin2, bool pinSlotOnCardReader);
+    void RefreshPinState(PinKind kind, bool pinSlotOnCardReader);
     // Help > Diagnostics: the report of the program, the module and the cards, in a dialog.
     void ShowDiagnostics();
-    // Formats a message into m_messageBuffer, cut to the buffer's size, and returns it.
-    template <typename... Args>
-    const wchar_t* FormatMessageText(const wxString& format, Args... args)
-    {
-        const wxString text = wxString::Format(format, args...);
-        std::wcsncpy(m_messageBuffer, text.wc_str(), std::size(m_messageBuffer) - 1);
-        m_messageBuffer[std::size(m_messageBuffer) - 1] = L'\0';
-        return m_messageBuffer;
-    }
 
     MainWindowHost& m_host;
     wxConfigBase* m_config;
-    wchar_t m_messageBuffer[2048];
-    Pkcs11Module& m_module;
-    wxString m_preferredReader;
-    // The connected card, none when not connected. Its PIN applications (see
-    // card/CardApplications.h) are usually the card's slot and the next, the other way round
-    // on a card that lists its signature application first, and both the card's slot for a
-    // token alone on its reader.
-    std::optional<CardConnection> m_connection;
+    CardConnector m_card;
+    // What each page shows, for its export: the bytes exactly as the card gave them.
     wxMemoryBuffer m_authenticationCertificate;
     wxMemoryBuffer m_signatureCertificate;
     wxMemoryBuffer m_cipheringCertificate;

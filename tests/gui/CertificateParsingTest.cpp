@@ -16,6 +16,7 @@
 #include "MainWindowAccess.h"
 #include "ScopedEnvironment.h"
 #include "SimulatedCard.h"
+#include "card/CertificateReading.h"
 #include "card/Pkcs11Session.h"
 #include "gui/MyKelvaneFrame.h"
 #include "sim-middleware/personalisation/CertificateFactory.h"
@@ -122,7 +123,8 @@ protected:
 
     bool Parse(const Handles& handles)
     {
-        return Window().ParseCertificates(m_session->Handle(), handles);
+        return ReadHolderCertificates(Access().Module(), m_session->Handle(), handles,
+                                      Access().ReadingReport());
     }
 
     Fields PageFields(CertificatePage page)

@@ -11,8 +11,6 @@
 
 #include "DialogInput.h"
 #include "GtkPointer.h"
-#include "card/Cryptoki.h"
-#include "card/Pkcs11Module.h"
 #include "gui/MyKelvaneFrame.h"
 
 MyKelvaneFrame* CurrentMainWindow()
@@ -108,7 +106,7 @@ wxString MainWindowTestAccess::StatusText() const
 
 std::optional<CK_SLOT_ID> MainWindowTestAccess::ConnectedSlot() const
 {
-    const std::optional<CardConnection>& connection = Frame().m_connection;
+    const std::optional<CardConnection>& connection = Frame().m_card.Connection();
     if (!connection)
         return std::nullopt;
     return connection->cardSlot;
@@ -116,7 +114,7 @@ std::optional<CK_SLOT_ID> MainWindowTestAccess::ConnectedSlot() const
 
 void MainWindowTestAccess::SetPreferredReader(const wxString& reader)
 {
-    Frame().m_preferredReader = reader;
+    Frame().m_card.SetPreferredReader(reader);
 }
 
 const wxMemoryBuffer& MainWindowTestAccess::CertificateBuffer(CertificatePage page) const
@@ -126,8 +124,12 @@ const wxMemoryBuffer& MainWindowTestAccess::CertificateBuffer(CertificatePage pa
 
 CK_FUNCTION_LIST_PTR MainWindowTestAccess::Module() const
 {
-    const CCryptoki* cryptoki = Frame().m_module.Cryptoki();
-    return cryptoki ? cryptoki->m_functionList : nullptr;
+    return Frame().m_card.Module();
+}
+
+CardReadingReport& MainWindowTestAccess::ReadingReport() const
+{
+    return Frame();
 }
 
 void MainWindowTestAccess::Click(wxButton* button)

@@ -16,6 +16,7 @@
 
 #include <p11-kit/pkcs11.h>
 
+class CardReadingReport;
 class MyKelvaneFrame;
 
 // Kelvane's main window at this moment, or null when it has none (before start-up, after
@@ -70,6 +71,8 @@ public:
     void SetPreferredReader(const wxString& reader);
     const wxMemoryBuffer& CertificateBuffer(CertificatePage page) const;
     CK_FUNCTION_LIST_PTR Module() const;
+    // Where card reading shows its boxes and the certificates it found: the window's pages.
+    CardReadingReport& ReadingReport() const;
 
     // User actions. A disabled control cannot be used: that fails the test.
     void Click(wxButton* button);
