@@ -175,11 +175,6 @@ void MyKelvaneFrame::HandleButtonConnect(wxCommandEvent&)
         m_notebookMain->SetSelection(1);
 }
 
-void MyKelvaneFrame::HandleButtonHover(wxMouseEvent& event)
-{
-    event.Skip();
-}
-
 void MyKelvaneFrame::HandleButtonHelp(wxCommandEvent&)
 {
     OpenInBrowser(HelpPagePath(*m_config));

@@ -105,7 +105,6 @@ private:
 
     void HandleNotebookPageChanging(wxNotebookEvent& event) override;
     void HandleButtonConnect(wxCommandEvent& event) override;
-    void HandleButtonHover(wxMouseEvent& event) override;
     void HandleButtonHelp(wxCommandEvent& event) override;
     void HandleButtonExportAuthentication(wxCommandEvent& event) override;
     void HandleButtonChangePin1(wxCommandEvent& event) override;
