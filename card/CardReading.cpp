@@ -8,10 +8,10 @@
 #include "card/CardApplications.h"
 #include "card/CardReadingReport.h"
 #include "card/CertificateObjects.h"
+#include "card/CertificateReading.h"
 #include "card/Pkcs11Session.h"
 #include "card/Pkcs11Text.h"
 #include "card/ReturnValueNames.h"
-#include "card/CertificateReading.h"
 
 namespace {
 

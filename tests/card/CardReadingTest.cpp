@@ -88,7 +88,7 @@ TEST_F(CardReadingLayerTest, ATokenAloneOnItsReaderIsOneApplication)
     std::string cardText = "[card]\n[token]\nlabel = Alone (Authentication PIN)\n";
     for (const Der& certificate : {holder.authentication, holder.ciphering, holder.signature})
         cardText += "[object]\nclass = certificate\nvalue = base64:" +
-                personalisation::Base64Text(certificate) + "\n";
+                    personalisation::Base64Text(certificate) + "\n";
     LoadState("[reader]\nname = " + std::string(kReader) + "\nslots = 1\n" + cardText);
 
     const std::optional<CardConnection> card = ReadCard(m_module, FirstSlot(), m_report);
