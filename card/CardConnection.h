@@ -7,9 +7,9 @@
 #include "card/CardApplications.h"
 
 // The card the main window shows: the slot card discovery chose, and where card reading found
-// the card's PIN applications. The window holds it as an optional value, and whether it holds
-// one is whether it is connected: a slot id says nothing about that, since any id, 0 as much
-// as any other, can be a card's slot.
+// the card's PIN applications. The window's connection (card/CardConnector.h) holds it as an
+// optional value, and whether it holds one is whether it is connected: a slot id says nothing
+// about that, since any id, 0 as much as any other, can be a card's slot.
 struct CardConnection
 {
     CK_SLOT_ID cardSlot;

@@ -26,9 +26,9 @@ struct ModuleLoadFailure
 
 // The middleware's PKCS#11 module for the whole run: the loaded library and the CCryptoki
 // wrapper of its function list, which every module call goes through. The application
-// object holds the one instance and lends it to the window and the pinpad worker. Loaded at
-// the first card operation; finalised (when it was loaded) and unloaded by Close or when the
-// object goes.
+// object holds the one instance and lends it to the window's connection (card/CardConnector.h)
+// and the pinpad worker. Loaded at the first card operation; finalised (when it was loaded)
+// and unloaded by Close or when the object goes.
 class Pkcs11Module
 {
 public:
