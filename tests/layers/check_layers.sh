@@ -2,8 +2,8 @@
 # Which folder may use which. The card layer (card/, cert/, pin/) is built without the GUI
 # library and must stay usable without a window, so it includes nothing of gui/ or app/;
 # cert/ decodes bytes it is given and calls no module; app/ includes of gui/ only what builds
-# the main window; and the windows reach the module only through the connection and, for the
-# keypad, the pinpad dialogs' hand-over to their worker.
+# the main window; and the windows call no module function: they reach the card through
+# CardConnector and the PIN operations, whose keypad call the pinpad worker makes.
 #
 #   check_layers.sh SOURCE_DIR    prints each breach and fails if there is one
 set -u
@@ -32,9 +32,7 @@ found=$(sources cert | xargs grep -n '\bC_[A-Z][A-Za-z]*(' 2>/dev/null)
 found=$(sources app | grep -v '^app/MyApp\.\(cpp\|h\)$' | xargs grep -ln '#include "gui/' 2>/dev/null)
 [ -z "$found" ] || breach "app/ includes windows outside what builds the main window" "$found"
 
-# The keypad hand-over: the pinpad dialogs start the worker that makes the blocking call.
-found=$(sources gui | grep -v '^gui/PinPadOperation\.\(cpp\|h\)$' |
-    xargs grep -n '\bC_[A-Z][A-Za-z]*(\|Functions()' 2>/dev/null | grep -v '^\S*:[0-9]*:\s*//')
+found=$(sources gui | xargs grep -n '\bC_[A-Z][A-Za-z]*(\|Functions()' 2>/dev/null | grep -v '^\S*:[0-9]*:\s*//')
 [ -z "$found" ] || breach "a window calls the module" "$found"
 
 exit $failed
