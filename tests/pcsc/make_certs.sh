@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Makes the test card's certificates in a bench folder: a CA and the holder's
+# Makes the test cards' certificates in a bench folder: a CA and each holder's
 # authentication, ciphering and signature certificates, each as DER (ca.der, auth.der,
-# cipher.der, sign.der) for the card and for tests that compare what a program exports.
+# cipher.der, sign.der) for the card and for tests that compare what a program exports. The
+# holders are those of holders.conf: the first one's go into FOLDER itself, each other's into
+# FOLDER/holders/NAME (with a copy of ca.der, so that each holder's folder is a whole card).
 #
 # The choices follow the project's own CertificateFactory: one RSA key serves every
 # certificate (the card never uses it), names are UTF-8 but the serial number attribute a
@@ -16,9 +18,22 @@
 set -euo pipefail
 
 out=${1:?usage: make_certs.sh FOLDER}
-if [ -s "$out/ca.der" ] && [ -s "$out/auth.der" ] && [ -s "$out/cipher.der" ] && [ -s "$out/sign.der" ]; then
-  exit 0
-fi
+holders_file="$(cd "$(dirname "$0")" && pwd)/holders.conf"
+mapfile -t holders < <(grep -v '^#' "$holders_file" | grep .)
+
+# The folder of the holder's certificates: FOLDER for the first holder.
+holder_folder() { # name
+  if [ "$1" = "${holders[0]%% *}" ]; then echo "$out"; else echo "$out/holders/$1"; fi
+}
+
+complete=1
+for line in "${holders[@]}"; do
+  folder=$(holder_folder "${line%% *}")
+  for name in ca auth cipher sign; do
+    [ -s "$folder/$name.der" ] || complete=0
+  done
+done
+[ $complete = 0 ] || exit 0
 work="$out/ca-work"
 rm -rf "$work"
 mkdir -p "$work/issued"
@@ -27,9 +42,6 @@ echo 4B656C01 >"$work/serial"
 
 not_before=20250301080000Z
 not_after=20300228235959Z
-holder_given=Ilze
-holder_surname=Testa
-holder_number=PNOLV-010190-12345
 
 cat >"$work/ca.cnf" <<CNF
 [ ca ]
@@ -82,25 +94,35 @@ CNF
 
 openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$work/key.pem" 2>/dev/null
 
-# issue NAME SUBJECT EXTENSIONS [ca options...]
+# issue NAME SUBJECT EXTENSIONS FOLDER [ca options...]
 issue() {
-  local name=$1 subject=$2 extensions=$3
-  shift 3
+  local name=$1 subject=$2 extensions=$3 folder=$4
+  shift 4
   openssl req -new -config "$work/ca.cnf" -key "$work/key.pem" -utf8 -subj "$subject" \
     -out "$work/$name.csr"
   openssl ca -config "$work/ca.cnf" -batch -notext -in "$work/$name.csr" \
     -out "$work/$name.pem" -extensions "$extensions" \
     -startdate "$not_before" -enddate "$not_after" "$@" 2>/dev/null
-  openssl x509 -in "$work/$name.pem" -outform DER -out "$out/$name.der.new"
+  openssl x509 -in "$work/$name.pem" -outform DER -out "$folder/$name.der.new"
 }
 
-holder="/CN=$holder_given $holder_surname/SN=$holder_surname/GN=$holder_given/serialNumber=$holder_number"
-issue ca "/CN=Kelvane Test CA" ca_ext -selfsign -keyfile "$work/key.pem"
-for kind in auth cipher sign; do
-  issue "$kind" "$holder" "${kind}_ext" -cert "$work/ca.pem" -keyfile "$work/key.pem"
+issue ca "/CN=Kelvane Test CA" ca_ext "$out" -selfsign -keyfile "$work/key.pem"
+for line in "${holders[@]}"; do
+  read -r key given surname number _ <<<"$line"
+  folder=$(holder_folder "$key")
+  mkdir -p "$folder"
+  [ "$folder" = "$out" ] || cp "$out/ca.der.new" "$folder/ca.der.new"
+  holder="/CN=$given $surname/SN=$surname/GN=$given/serialNumber=$number"
+  for kind in auth cipher sign; do
+    issue "$kind" "$holder" "${kind}_ext" "$folder" -cert "$work/ca.pem" -keyfile "$work/key.pem"
+  done
 done
 # The DER files appear together and only once complete, so a half-made set is never taken
-# for a finished one.
-for name in ca auth cipher sign; do
-  mv "$out/$name.der.new" "$out/$name.der"
+# for a finished one: the first holder's ca.der, which the check above looks at, comes last.
+for line in "${holders[@]}"; do
+  folder=$(holder_folder "${line%% *}")
+  for name in ca auth cipher sign; do
+    [ "$folder/$name" = "$out/ca" ] || mv "$folder/$name.der.new" "$folder/$name.der"
+  done
 done
+mv "$out/ca.der.new" "$out/ca.der"

@@ -5,16 +5,28 @@
 # tests source this file and call the pcsc_* functions; C++ tests run it through std::system:
 #
 #   stack.sh up DIR           make DIR and start pcscd; prints the client's KEY=value lines
-#   stack.sh insert READER    put the card in reader 0 or 1, or 2 (the keypad reader), and
-#                             wait until PC/SC sees it
+#   stack.sh insert READER [HOLDER]
+#                             put the card (of the first holder in holders.conf, or of the
+#                             one named) in reader 0 or 1, or 2 (the keypad reader), and wait
+#                             until PC/SC sees it
 #   stack.sh remove           take the card out and wait until the reader is empty
 #   stack.sh remove unnoticed take the card out of the keypad reader, which goes on showing
 #                             it until the next `remove`
-#   stack.sh state            print the card's PINs, counters and command count
+#   stack.sh state [HOLDER]   print the card's PINs, counters and command count, and
+#                             which holder's card is in which reader
 #   stack.sh reset            give the card back its personalised PINs and counters
 #   stack.sh hold COUNT       let the card answer COUNT more commands, then keep it silent
 #   stack.sh held             wait until the card keeps a command back; print that command
 #   stack.sh release          let a silent card answer again
+#   stack.sh pull COUNT before|after
+#                             let the card answer COUNT more commands, then take it out at
+#                             the next one, before running it or after (its answer lost)
+#   stack.sh kill-pcscd COUNT before|after
+#                             the same, but the card kills pcscd there
+#   stack.sh pulled           wait until the card was pulled or pcscd killed; print the
+#                             command's journal line
+#   stack.sh pcscd stop|start stop pcscd; start it again with the same readers and ports,
+#                             and the card back where it was
 #   stack.sh down             stop every process of the bench; harmless when nothing runs
 #   stack.sh guard PID        once process PID ends, however it ends, take the bench down
 #                             and remove its folder
@@ -43,6 +55,7 @@ source "$pcsc_here/../../scripts/wait.sh"
 PCSC_PYTHON=${KELVANE_PCSC_PYTHON:-/usr/bin/python3}
 PCSC_READER_NAME="Kelvane Bench Reader"
 PCSC_KEYPAD_NAME="Kelvane Bench Keypad"
+PCSC_HOLDERS="$pcsc_here/holders.conf"
 
 # Runs the card's Python without leaving compiled files in the source tree.
 pcsc_python() {
@@ -86,7 +99,7 @@ pcsc_bench_pids() { # dir
         # the card.
         if [[ ${args[0]##*/} == pcscd && " ${args[*]} " == *" $dir/reader.conf.d "* ]] ||
             [[ ${args[-1]} == "$dir" && " ${args[*]} " == *"exec pcscd --foreground"* ]] ||
-            [[ " ${args[*]} " == *"/run_card.py "*" --state $dir/card/state "* ]]; then
+            [[ " ${args[*]} " == *"/run_card.py "*" --state $dir/card/"* ]]; then
             pcsc_is_running "${proc#/proc/}" && echo "${proc#/proc/}"
         fi
     done
@@ -343,7 +356,7 @@ pcsc_up() ( # dir
     rm -f "$dir/keypad/waiting" "$dir/keypad/input" "$dir/keypad/taken" \
         "$dir/keypad/unnoticed" "$dir/keypad/port"
     bash "$pcsc_here/make_certs.sh" "$dir"
-    [ -e "$dir/card/state" ] || pcsc_python "$pcsc_here/card/card_state.py" reset "$dir/card/state"
+    [ -e "$dir/card/state" ] || pcsc_reset "$dir"
     # Two benches (or a system's vpcd) must not share ports; a port another program took
     # between the choice and pcscd's start makes another attempt.
     for _ in 1 2 3; do
@@ -400,22 +413,73 @@ pcsc_reader_port() { # dir reader
     esac
 }
 
-pcsc_insert() ( # reader [dir]
-    set -euo pipefail
-    local reader=${1:-} dir port pid _
-    case "$reader" in 0 | 1 | 2) ;; *)
-        echo "stack.sh: insert takes reader 0, 1 or 2" >&2
-        return 1 ;;
-    esac
-    dir=$(pcsc_dir "${2:-}")
-    [ -e "$dir/port" ] || { echo "stack.sh: no bench in $dir (run up first)" >&2; return 1; }
-    pcsc_remove "$dir"
+# The holders of holders.conf, one name a line, the first one's card the default.
+pcsc_holders() {
+    awk '!/^#/ && NF { print $1 }' "$PCSC_HOLDERS"
+}
+
+pcsc_is_holder() { # name
+    [ -n "$1" ] && pcsc_holders | grep -qxF -- "$1"
+}
+
+pcsc_first_holder() {
+    pcsc_holders | head -n 1
+}
+
+# The token serial number (hex) of the holder's card.
+pcsc_holder_serial() { # name
+    awk -v name="$1" '!/^#/ && $1 == name { print $5 }' "$PCSC_HOLDERS"
+}
+
+# Where a holder's card keeps its PINs and counters, and its certificates (make_certs.sh):
+# the first holder's where a bench of one card kept them.
+pcsc_holder_state() { # dir name
+    if [ "$2" = "$(pcsc_first_holder)" ]; then echo "$1/card/state"; else echo "$1/card/state-$2"; fi
+}
+
+pcsc_holder_certs() { # dir name
+    if [ "$2" = "$(pcsc_first_holder)" ]; then echo "$1/"; else echo "$1/holders/$2/"; fi
+}
+
+# The id of the bench's pcscd while it runs: its pid file names the process that became
+# pcscd, trusted only while it is one of the bench's.
+pcsc_pcscd_pid() { # dir
+    local pid running
+    pid=$(cat "$1/pcscd.pid" 2>/dev/null) || return 1
+    running=" $(pcsc_bench_pids "$1" | tr '\n' ' ')"
+    [[ $running == *" $pid "* ]] && echo "$pid"
+}
+
+# Whether the card left its reader by a pull (card/card_state.py's Pull), which its files
+# do not show otherwise: the card's process ends by itself.
+pcsc_card_pulled() { # dir
+    [[ $(cat "$1/card/pulled" 2>/dev/null) == *" pulled "* ]]
+}
+
+# The reader the card is in: where its process runs; while pcscd is stopped, where it was
+# and comes back at `pcscd start` (a pulled card does not); -1 when it is out.
+pcsc_card_reader() { # dir
+    if [ -e "$1/card/pid" ] && pcsc_is_running "$(cat "$1/card/pid")"; then
+        cat "$1/card/reader"
+    elif [ -e "$1/card/reader" ] && ! pcsc_pcscd_pid "$1" >/dev/null && ! pcsc_card_pulled "$1"; then
+        cat "$1/card/reader"
+    else
+        echo -1
+    fi
+}
+
+# Starts the holder's card in the reader and waits until PC/SC shows it there.
+pcsc_start_card() { # dir reader holder
+    local dir=$1 reader=$2 holder=$3 port pid _
     port=$(pcsc_reader_port "$dir" "$reader")
     setsid env PYTHONDONTWRITEBYTECODE=1 "$PCSC_PYTHON" "$pcsc_here/card/run_card.py" --port "$port" \
-        --state "$dir/card/state" --certs "$dir/" </dev/null >>"$dir/card/card.log" 2>&1 &
+        --state "$(pcsc_holder_state "$dir" "$holder")" --journal "$dir/card" \
+        --certs "$(pcsc_holder_certs "$dir" "$holder")" --serial "$(pcsc_holder_serial "$holder")" \
+        </dev/null >>"$dir/card/card.log" 2>&1 &
     pid=$!
     echo "$pid" >"$dir/card/pid"
     echo "$reader" >"$dir/card/reader"
+    echo "$holder" >"$dir/card/holder"
     # Like wait_until, but a card that ends (no vpcd on its port, a broken install) is
     # reported at once.
     for _ in $(seq 200); do
@@ -427,6 +491,28 @@ pcsc_insert() ( # reader [dir]
     tail -n 20 "$dir/card/card.log" >&2
     pcsc_remove "$dir"
     return 1
+}
+
+pcsc_insert() ( # reader [holder] [dir]
+    set -euo pipefail
+    local reader=${1:-} holder dir
+    case "$reader" in 0 | 1 | 2) ;; *)
+        echo "stack.sh: insert takes reader 0, 1 or 2" >&2
+        return 1 ;;
+    esac
+    shift
+    holder=$(pcsc_first_holder)
+    if [ $# -gt 1 ] || pcsc_is_holder "${1:-}"; then
+        holder=$1
+        shift
+    fi
+    pcsc_is_holder "$holder" ||
+        { echo "stack.sh: no holder $holder (holders.conf has $(pcsc_holders | tr '\n' ' '))" >&2; return 1; }
+    dir=$(pcsc_dir "${1:-}")
+    [ -e "$dir/port" ] || { echo "stack.sh: no bench in $dir (run up first)" >&2; return 1; }
+    pcsc_pcscd_pid "$dir" >/dev/null || { echo "stack.sh: pcscd is stopped (pcscd start)" >&2; return 1; }
+    pcsc_remove "$dir"
+    pcsc_start_card "$dir" "$reader" "$holder"
 )
 
 # `remove unnoticed` takes the card out of the keypad reader while the reader goes on
@@ -462,8 +548,9 @@ pcsc_remove() ( # [unnoticed] [dir]
             pcsc_stop_pids "$pid"
         fi
     fi
-    # A card put back answers from the start, whatever hold it was taken out in.
-    rm -f "$dir/card/pid" "$dir/card/reader" "$dir/card/hold" "$dir/card/held"
+    # A card put back answers from the start, whatever hold or pull it was taken out in.
+    rm -f "$dir/card/pid" "$dir/card/reader" "$dir/card/hold" "$dir/card/held" \
+        "$dir/card/pull" "$dir/card/pulled"
     if [ $unnoticed = 0 ] && [ "$reader" != -1 ] && [ -n "$(pcsc_bench_pids "$dir")" ]; then
         wait_until pcsc_reader_empty "$dir" "$reader" ||
             { echo "stack.sh: reader $reader still shows a card" >&2; return 1; }
@@ -474,26 +561,42 @@ pcsc_reader_empty() { # dir reader
     [ "$(pcsc_card_present "$1" "$2")" = No ]
 }
 
-pcsc_state() ( # [dir]
+# The state of the named holder's card, or of the card in a reader, or of the first holder's
+# when none is in.
+pcsc_state() ( # [holder] [dir]
     set -euo pipefail
-    local dir reader=-1
-    dir=$(pcsc_dir "${1:-}")
-    [ -e "$dir/card/state" ] || pcsc_python "$pcsc_here/card/card_state.py" reset "$dir/card/state"
-    cat "$dir/card/state"
-    echo "commands=$(cat "$dir/card/commands" 2>/dev/null || echo 0)"
-    if [ -e "$dir/card/pid" ] && pcsc_is_running "$(cat "$dir/card/pid")"; then
-        reader=$(cat "$dir/card/reader")
+    local holder="" dir reader pcscd=stopped
+    if pcsc_is_holder "${1:-}"; then
+        holder=$1
+        shift
     fi
+    dir=$(pcsc_dir "${1:-}")
+    reader=$(pcsc_card_reader "$dir")
+    if [ -z "$holder" ]; then
+        holder=$(pcsc_first_holder)
+        [ "$reader" = -1 ] || holder=$(cat "$dir/card/holder")
+    elif [ "$holder" != "$(cat "$dir/card/holder" 2>/dev/null)" ]; then
+        reader=-1
+    fi
+    pcsc_python "$pcsc_here/card/card_state.py" show "$(pcsc_holder_state "$dir" "$holder")"
+    echo "commands=$(cat "$dir/card/commands" 2>/dev/null || echo 0)"
     echo "reader=$reader"
+    echo "holder=$holder"
+    pcsc_pcscd_pid "$dir" >/dev/null && pcscd=running
+    echo "pcscd=$pcscd"
 )
 
+# Gives every holder's card its personalised PINs and counters, and starts a new journal.
 pcsc_reset() ( # [dir]
     set -euo pipefail
-    local dir
+    local dir holder states=()
     dir=$(pcsc_dir "${1:-}" make)
     mkdir -p "$dir/card"
-    rm -f "$dir/card/hold"
-    pcsc_python "$pcsc_here/card/card_state.py" reset "$dir/card/state"
+    rm -f "$dir/card/hold" "$dir/card/pull"
+    for holder in $(pcsc_holders); do
+        states+=("$(pcsc_holder_state "$dir" "$holder")")
+    done
+    pcsc_python "$pcsc_here/card/card_state.py" reset "${states[@]}"
 )
 
 # A card that stops answering in the middle of a client's work, so that a test can take it
@@ -528,6 +631,114 @@ pcsc_release() ( # [dir]
     rm -f "$dir/card/hold"
 )
 
+# The card taken out, or pcscd killed, at a command of the card's choosing
+# (card/card_state.py's Pull): the card answers COUNT more commands and at the next one acts
+# itself, before running it or after running it and keeping its state, in place of its
+# answer. A pull set before `insert` is dropped by it, as a hold is.
+pcsc_set_pull() ( # what count way [dir]
+    set -euo pipefail
+    local what=$1 count=${2:-} way=${3:-} dir commands target=""
+    if ! [[ $count =~ ^[0-9]+$ ]] || [[ $way != before && $way != after ]]; then
+        echo "stack.sh: $4 takes a count of commands and before or after" >&2
+        return 1
+    fi
+    dir=$(pcsc_dir "${5:-}")
+    if [ "$what" = pcscd ]; then
+        target=$(pcsc_pcscd_pid "$dir") || { echo "stack.sh: pcscd is not running" >&2; return 1; }
+    fi
+    mkdir -p "$dir/card"
+    commands=$(cat "$dir/card/commands" 2>/dev/null || echo 0)
+    rm -f "$dir/card/pulled"
+    echo "$((commands + count)) $way $what $target" >"$dir/card/pull.new"
+    mv "$dir/card/pull.new" "$dir/card/pull"
+)
+
+pcsc_pull() { # count before|after [dir]
+    pcsc_set_pull card "${1:-}" "${2:-}" pull "${3:-}"
+}
+
+pcsc_kill_pcscd() { # count before|after [dir]
+    pcsc_set_pull pcscd "${1:-}" "${2:-}" kill-pcscd "${3:-}"
+}
+
+# Waits until the pull happened and took effect: the card's process has ended, and PC/SC
+# shows its reader empty, or pcscd has ended. Prints the journal's line of the command.
+pcsc_pulled() ( # [dir]
+    set -euo pipefail
+    local dir reader line
+    dir=$(pcsc_dir "${1:-}")
+    [ -e "$dir/card/pull" ] || [ -e "$dir/card/pulled" ] ||
+        { echo "stack.sh: no pull is set" >&2; return 1; }
+    wait_until test -s "$dir/card/pulled" ||
+        { echo "stack.sh: the card was not asked for the command it is pulled at" >&2; return 1; }
+    line=$(cat "$dir/card/pulled")
+    [ ! -e "$dir/card/pid" ] || pcsc_wait_gone "$(cat "$dir/card/pid")" ||
+        { echo "stack.sh: the pulled card's process goes on" >&2; return 1; }
+    if [[ $line == *" pcscd killed "* ]]; then
+        wait_until pcsc_pcscd_stopped "$dir" || { echo "stack.sh: pcscd goes on" >&2; return 1; }
+    else
+        reader=$(cat "$dir/card/reader" 2>/dev/null || echo -1)
+        [ "$reader" = -1 ] || wait_until pcsc_reader_empty "$dir" "$reader" ||
+            { echo "stack.sh: reader $reader still shows the pulled card" >&2; return 1; }
+    fi
+    echo "$line"
+)
+
+pcsc_pcscd_stopped() { # dir
+    ! pcsc_pcscd_pid "$1" >/dev/null
+}
+
+# pcscd stopped and started again under the same bench, as an upgrade or a crash and the
+# service manager's restart do: `stop` ends pcscd (the card's connection to its reader goes
+# with it, so the card's process ends too) and keeps where the card is; `start` brings
+# pcscd up with the same readers and vpcd ports, waits until it lists them as `up` does, and
+# puts the same holder's card back in its reader. Clients that connect afterwards see the
+# readers at once; the keypad reader listens on a new port of the system's choice.
+pcsc_pcscd() { # stop|start [dir]
+    case "${1:-}" in
+        stop | start) "pcsc_pcscd_$1" "${2:-}" ;;
+        *)
+            echo "stack.sh: pcscd takes stop or start" >&2
+            return 2
+            ;;
+    esac
+}
+
+pcsc_pcscd_stop() ( # [dir]
+    set -euo pipefail
+    local dir pid
+    dir=$(pcsc_dir "${1:-}")
+    pid=$(pcsc_pcscd_pid "$dir") || return 0
+    pcsc_stop_pids "$pid"
+    if [ -e "$dir/card/pid" ] && pcsc_is_running "$(cat "$dir/card/pid")"; then
+        pcsc_wait_gone "$(cat "$dir/card/pid")" || pcsc_stop_pids "$(cat "$dir/card/pid")"
+    fi
+)
+
+pcsc_pcscd_start() ( # [dir]
+    set -euo pipefail
+    local dir port reader
+    dir=$(pcsc_dir "${1:-}")
+    [ -e "$dir/port" ] || { echo "stack.sh: no bench in $dir (run up first)" >&2; return 1; }
+    pcsc_pcscd_pid "$dir" >/dev/null && { echo "stack.sh: pcscd runs already" >&2; return 1; }
+    reader=$(pcsc_card_reader "$dir")
+    port=$(cat "$dir/port")
+    # What a killed pcscd left: its socket and pid file, the keypad reader's gate and keys.
+    rm -f "$dir/run/pcscd.comm" "$dir/run/pcscd.pid" "$dir/keypad/port" "$dir/keypad/waiting" \
+        "$dir/keypad/input" "$dir/keypad/taken" "$dir/keypad/unnoticed"
+    pcsc_start_pcscd "$dir" "$(pcsc_keypad_driver "$dir")"
+    if ! pcsc_wait_ready "$dir" "$port"; then
+        echo "stack.sh: pcscd did not start again on ports $port and $((port + 1)); its log:" >&2
+        tail -n 20 "$dir/pcscd.log" >&2
+        return 1
+    fi
+    if [ "$reader" != -1 ]; then
+        pcsc_start_card "$dir" "$reader" "$(cat "$dir/card/holder")"
+    else
+        rm -f "$dir/card/pid" "$dir/card/reader"
+    fi
+)
+
 pcsc_down() ( # [dir]
     set -euo pipefail
     local dir
@@ -536,7 +747,7 @@ pcsc_down() ( # [dir]
     dir=$(cd "$dir" && pwd)
     # shellcheck disable=SC2046  # one id per word
     pcsc_stop_pids $(pcsc_bench_pids "$dir")
-    rm -f "$dir/card/pid" "$dir/card/reader" "$dir/pcscd.pid"
+    rm -f "$dir/card/pid" "$dir/card/reader" "$dir/pcscd.pid" "$dir/card/pull" "$dir/card/pulled"
     # The keypad reader lives in pcscd; a gate it left while waiting belongs to no wait now.
     rm -f "$dir/keypad/waiting" "$dir/keypad/input" "$dir/keypad/taken" "$dir/keypad/unnoticed"
 )
@@ -692,7 +903,9 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     verb=${1:-}
     shift || true
     case "$verb" in
-        up | insert | remove | state | reset | down | guard | hold | held | release | keypad) "pcsc_$verb" "$@" ;;
+        up | insert | remove | state | reset | down | guard | hold | held | release | keypad | \
+            pull | pulled | pcscd) "pcsc_$verb" "$@" ;;
+        kill-pcscd) pcsc_kill_pcscd "$@" ;;
         *)
             sed -n '2,/^$/s/^# \{0,1\}//p' "$0" >&2
             exit 2

@@ -39,18 +39,20 @@ def _status(code):
     return code.to_bytes(2, "big")
 
 
-def applet_info():
+def applet_info(serial):
     """GET DATA 01A0: 20 bytes, version at 5..7, serial number at 8..17."""
     info = bytearray(20)
     info[5:8] = bytes(APPLET_VERSION)
-    info[8:18] = TOKEN_SERIAL.rjust(10, b"\x00")
+    info[8:18] = serial.rjust(10, b"\x00")
     return bytes(info)
 
 
 class EidCardOS(SmartcardOS):
-    def __init__(self, mf, state, journal, hold=None):
+    def __init__(self, mf, state, journal, hold=None, pull=None, serial=TOKEN_SERIAL):
         self.mf = mf
         self.hold = hold
+        self.pull = pull
+        self.serial = serial
         self.pins = PinCommands(state)
         self.journal = journal
         self.session = Session(mf)
@@ -80,10 +82,17 @@ class EidCardOS(SmartcardOS):
         self.session = Session(self.mf)
 
     def execute(self, msg):
+        command = bytes(msg)
         if self.hold is not None:
-            self.hold.wait_if_held(bytes(msg))
-        response = self._answer(bytes(msg))
-        self.journal.record(bytes(msg), response)
+            self.hold.wait_if_held(command)
+        way = self.pull.due() if self.pull is not None else None
+        if way == "before":
+            self.pull.strike(command)
+        response = self._answer(command)
+        if way == "after":
+            self.pull.strike(command, response)  # journals the command itself
+        else:
+            self.journal.record(command, response)
         return response
 
     def _answer(self, msg):
@@ -124,7 +133,7 @@ class EidCardOS(SmartcardOS):
 
     def _get_data(self, apdu):
         if (apdu.p1 << 8 | apdu.p2) == APPLET_INFO:
-            return applet_info(), OK
+            return applet_info(self.serial), OK
         return b"", DATA_NOT_FOUND
 
     def _get_challenge(self, apdu):

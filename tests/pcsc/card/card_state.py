@@ -5,10 +5,13 @@ out and put back is the same card, and so that shell and C++ tests can read the 
 state without a PKCS#11 module in between. Each change replaces the file in one rename, so
 a reader never sees half a file.
 
-Run as a program it writes the personalised state: `card_state.py reset FILE`.
+Run as a program it writes the personalised state (`card_state.py reset FILE...`, which also
+starts a new journal in the first file's folder) or prints a state, the personalised one
+where none was written yet (`card_state.py show FILE`).
 """
 
 import os
+import signal
 import sys
 import tempfile
 import time
@@ -19,6 +22,8 @@ COMMAND_COUNT = "commands"
 COMMAND_LOG = "apdu.log"
 HOLD = "hold"
 HELD = "held"
+PULL = "pull"
+PULLED = "pulled"
 
 
 def initial_state():
@@ -76,12 +81,20 @@ class CommandJournal:
         except (FileNotFoundError, ValueError):
             return 0
 
-    def record(self, command, response):
+    def record(self, command, response, note=""):
+        """Counts and logs a command the card carried out; `note` ends its line. Returns
+        the line."""
         # The count is read back each time, so a `reset` of the bench while the card is
         # in a reader starts it from zero.
         _write_atomically(self.count_path, f"{self.count() + 1}\n")
+        return self.note(command, response[-2:].hex().upper() + (" " + note if note else ""))
+
+    def note(self, command, outcome):
+        """Logs a command with what became of it, without counting it. Returns the line."""
+        line = f"{command.hex().upper()} -> {outcome}"
         with open(self.log_path, "a") as stream:
-            stream.write(f"{command.hex().upper()} -> {response[-2:].hex().upper()}\n")
+            stream.write(line + "\n")
+        return line
 
     def clear(self):
         _write_atomically(self.count_path, "0\n")
@@ -126,13 +139,83 @@ class Hold:
             pass
 
 
+class Pull:
+    """Ends the card's work at a given command, as a holder who pulls the card or a card
+    stack that crashes there: the card takes the card out of the reader (its process ends,
+    which closes its connection to the reader) or kills pcscd, either before it runs the
+    command or after it has run it and kept its state but before the answer leaves, the
+    case where the card holds a new PIN that the client never heard of.
+
+    The file `pull` holds `LIMIT WAY WHAT [PID]`: the command count to stop at (compared
+    with the journal's, as the hold does), `before` or `after`, and `card`, or `pcscd` with
+    pcscd's process id. The card decides and acts inside the one command, so no test script
+    has to catch the moment. The journal's line for the command ends in `pulled before`,
+    `SW pulled after`, `pcscd killed before` or `SW pcscd killed after`, and the same line
+    goes to `pulled`, where the bench's `pulled` verb waits for it. The trigger is used up:
+    the file is removed before the card acts, so a card put back answers.
+    """
+
+    WAYS = ("before", "after")
+
+    def __init__(self, folder, journal, leave=None, kill=os.kill):
+        self.pull_path = os.path.join(folder, PULL)
+        self.pulled_path = os.path.join(folder, PULLED)
+        self.journal = journal
+        # How the card leaves the reader: its process ends at once, without the orderly
+        # close that a taken-out card never gets either. Tests give their own.
+        self.leave = leave or (lambda: os._exit(0))
+        self.kill = kill
+
+    def _trigger(self):
+        try:
+            with open(self.pull_path) as stream:
+                words = stream.read().split()
+            limit, way, what = int(words[0]), words[1], words[2]
+            pid = int(words[3]) if what == "pcscd" else None
+        except (FileNotFoundError, ValueError, IndexError):
+            return None
+        if way not in self.WAYS or what not in ("card", "pcscd"):
+            return None
+        return limit, way, what, pid
+
+    def due(self):
+        """The way (`before` or `after`) when the next command is the one to stop at."""
+        trigger = self._trigger()
+        if trigger is None or self.journal.count() < trigger[0]:
+            return None
+        return trigger[1]
+
+    def strike(self, command, response=None):
+        """Stops the card at this command: before it ran when `response` is None, else
+        after. Does not return unless a test gave `leave` of its own."""
+        _, way, what, pid = self._trigger()
+        os.remove(self.pull_path)
+        note = "pulled " + way if what == "card" else "pcscd killed " + way
+        if response is None:
+            line = self.journal.note(command, note)
+        else:
+            line = self.journal.record(command, response, note)
+        _write_atomically(self.pulled_path, line + "\n")
+        if what == "pcscd":
+            try:
+                self.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.leave()
+
+
 def main(argv):
-    if len(argv) != 3 or argv[1] != "reset":
-        print("usage: card_state.py reset STATE_FILE", file=sys.stderr)
-        return 2
-    CardState(argv[2]).reset()
-    CommandJournal(os.path.dirname(os.path.abspath(argv[2]))).clear()
-    return 0
+    if len(argv) >= 3 and argv[1] == "reset":
+        # Every holder's state, and the one journal of the folder the first lies in.
+        for path in argv[2:]:
+            CardState(path).reset()
+        CommandJournal(os.path.dirname(os.path.abspath(argv[2]))).clear()
+        return 0
+    if len(argv) == 3 and argv[1] == "show":
+        sys.stdout.write("".join(f"{k}={v}\n" for k, v in CardState(argv[2]).load().items()))
+        return 0
+    print("usage: card_state.py reset STATE_FILE... | show STATE_FILE", file=sys.stderr)
+    return 2
 
 
 if __name__ == "__main__":

@@ -50,12 +50,13 @@ HOLDINGS = (
 )
 
 
-def build(certificates, key_bits=2048):
-    """The MF with everything below it; `certificates` maps a holding's name to its DER."""
+def build(certificates, key_bits=2048, serial=TOKEN_SERIAL):
+    """The MF with everything below it; `certificates` maps a holding's name to its DER,
+    `serial` is the token's serial number (each holder's card has its own)."""
     app_path = _path(APP_DF)
     app = DedicatedFile(APP_DF, PKCS15_AID, [
         ElementaryFile(ODF, _odf()),
-        ElementaryFile(TOKEN_INFO, _token_info()),
+        ElementaryFile(TOKEN_INFO, _token_info(serial)),
         ElementaryFile(AODF, b"".join(_pin_object(s) for s in (PIN1, PIN2, PUK))),
         ElementaryFile(PRKDF, b"".join(_key_object(h, key_bits) for h in HOLDINGS if h.guard)),
         ElementaryFile(CDF, b"".join(_certificate_object(h) for h in HOLDINGS)),
@@ -79,10 +80,10 @@ def _odf():
             + der.context(8, _path_object(APP_DF, AODF)))
 
 
-def _token_info():
+def _token_info(serial):
     return der.sequence(
         der.integer(0),
-        der.octet_string(TOKEN_SERIAL),
+        der.octet_string(serial),
         der.utf8(MANUFACTURER),
         der.context(0, TOKEN_LABEL.encode(), constructed=False),
         der.bit_string({LOGIN_REQUIRED}),

@@ -3,9 +3,13 @@
 until the reader goes away or the process is stopped (which takes the card out).
 
     run_card.py --port PORT --state STATE_FILE --certs FOLDER [--host 127.0.0.1]
+                [--journal FOLDER] [--serial HEX]
 
-FOLDER holds auth.der, cipher.der, sign.der and ca.der. The command count, the APDU log and
-the hold files (see card_state.Hold) are kept beside STATE_FILE.
+FOLDER holds auth.der, cipher.der, sign.der and ca.der, the holder's certificates; STATE_FILE
+the holder's PINs and counters. The command count, the APDU log, the hold files and the
+pull files (see card_state.Hold and card_state.Pull) are kept in the journal's folder,
+which is STATE_FILE's by default: the bench keeps one journal for whichever holder's card
+is in.
 """
 
 import argparse
@@ -20,7 +24,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pkcs15  # noqa: E402
 from card_os import EidCardOS  # noqa: E402
-from card_state import CardState, CommandJournal, Hold  # noqa: E402
+from card_state import CardState, CommandJournal, Hold, Pull  # noqa: E402
+from personalisation import TOKEN_SERIAL  # noqa: E402
 from vsmartcard import VirtualICC  # noqa: E402
 
 
@@ -90,16 +95,20 @@ def main():
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--state", required=True)
     parser.add_argument("--certs", required=True)
+    parser.add_argument("--journal", help="the folder of the journal, hold and pull files")
+    parser.add_argument("--serial", type=bytes.fromhex, default=TOKEN_SERIAL,
+                        help="the token's serial number, in hex")
     parser.add_argument("--connect-within", type=float, default=10.0,
                         help="seconds to wait for vpcd to take the connection")
     args = parser.parse_args()
 
     # vsmartcard logs every APDU at INFO; the card keeps its own journal instead.
     logging.basicConfig(level=logging.WARNING)
-    state_folder = os.path.dirname(os.path.abspath(args.state))
-    journal = CommandJournal(state_folder)
-    card = EidCardOS(pkcs15.build(load_certificates(args.certs)), CardState(args.state),
-                     journal, Hold(state_folder, journal))
+    folder = args.journal or os.path.dirname(os.path.abspath(args.state))
+    journal = CommandJournal(folder)
+    card = EidCardOS(pkcs15.build(load_certificates(args.certs), serial=args.serial),
+                     CardState(args.state), journal, Hold(folder, journal),
+                     Pull(folder, journal), args.serial)
     try:
         connection = ReaderConnection(card, args.host, args.port, args.connect_within)
     except OSError as error:
