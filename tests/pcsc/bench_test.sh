@@ -201,7 +201,9 @@ pin2_tries=3
 puk_value=12345678
 puk_tries=3
 commands=0
-reader=0" "state after reset"
+reader=0
+holder=ilze
+pcscd=running" "state after reset"
 login 0 1234 || fail "login with PIN1 after reset"
 ok "reset gives back the personalised card"
 
@@ -378,6 +380,113 @@ expect_eq "$(pcsc_present 2)" No "reader 2 once the reader may notice"
 if "$stack" remove unnoticed 2>/dev/null; then fail "remove unnoticed took the card out of reader 0"; fi
 "$stack" insert 2
 ok "remove unnoticed: the keypad reader shows the card until the next remove; only there"
+
+# --- the card pulled, or pcscd killed, at the command that changes PIN1
+# A PIN1 change on the keyboard (reader 0) or on the keypad (reader 2), which ends in the
+# client's answer; the command to stop at is found in the journal of a run without a pull,
+# so the cases follow OpenSC's order of commands.
+change_pin1() { # reader
+    if [ "$1" = 2 ]; then
+        p11 --slot 8 --change-pin </dev/null >"$bench/p11.out" 2>&1 &
+        local client=$!
+        "$stack" keypad type 1234 4321 4321 || fail "keypad type during the PIN1 change"
+        wait "$client"
+    else
+        p11 --slot 0 --login --pin 1234 --change-pin --new-pin 4321 </dev/null >"$bench/p11.out" 2>&1
+    fi
+}
+slot_of() { # reader
+    case "$1" in 0) echo 0 ;; 2) echo 8 ;; esac
+}
+declare -A change_command change_number
+for reader in 0 2; do
+    "$stack" insert "$reader"
+    "$stack" reset
+    change_pin1 "$reader" || fail "PIN1 change in reader $reader: $(cat "$bench/p11.out")"
+    change_number[$reader]=$(grep -n '^00240001' "$bench/card/apdu.log" | head -n 1 | cut -d: -f1)
+    [ -n "${change_number[$reader]}" ] || fail "no CHANGE REFERENCE DATA in reader $reader"
+    change_command[$reader]=$(sed -n "${change_number[$reader]}s/ -> .*//p" "$bench/card/apdu.log")
+done
+while read -r reader verb way pin1 outcome; do
+    case="$verb $way in reader $reader"
+    "$stack" insert "$reader"
+    "$stack" reset
+    "$stack" "$verb" $((change_number[$reader] - 1)) "$way"
+    if change_pin1 "$reader"; then fail "$case: the client was told the change went through"; fi
+    ! grep -q 'successfully' "$bench/p11.out" || fail "$case: pkcs11-tool said: $(cat "$bench/p11.out")"
+    expect_eq "$("$stack" pulled)" "${change_command[$reader]} -> ${outcome//_/ }" "$case: the journal"
+    expect_eq "$(tail -n 1 "$bench/card/apdu.log")" "${change_command[$reader]} -> ${outcome//_/ }" \
+        "$case: the journal's last line"
+    expect_card pin1_value="$pin1" pin1_tries=3
+    if [ "$verb" = pull ]; then
+        expect_card reader=-1 pcscd=running
+        expect_eq "$(pcsc_present "$reader")" No "$case: reader $reader"
+        "$stack" insert "$reader"
+    else
+        expect_card reader="$reader" pcscd=stopped
+        expect_eq "$(pcsc_present "$reader")" "" "$case: reader $reader with pcscd killed"
+        "$stack" pcscd start
+        expect_card reader="$reader" pcscd=running
+    fi
+    # A new client finds the card in its reader, and the PIN the card holds works.
+    login "$(slot_of "$reader")" "$pin1" || fail "$case: no login with PIN1 $pin1 afterwards"
+done <<'TABLE'
+0 pull       before 1234 pulled_before
+0 pull       after  4321 9000_pulled_after
+2 pull       before 1234 pulled_before
+2 pull       after  4321 9000_pulled_after
+0 kill-pcscd before 1234 pcscd_killed_before
+0 kill-pcscd after  4321 9000_pcscd_killed_after
+2 kill-pcscd before 1234 pcscd_killed_before
+2 kill-pcscd after  4321 9000_pcscd_killed_after
+TABLE
+ok "pull and kill-pcscd at a PIN change: before it the card keeps the old PIN, after it the new one, the client told neither; the card is back at insert or pcscd start"
+
+# --- pcscd stopped and started by hand, with the second holder's card in the keypad reader
+"$stack" reset
+"$stack" insert 2 ansis
+"$stack" pcscd stop
+expect_card reader=2 holder=ansis pcscd=stopped
+if p11 --list-slots >/dev/null 2>&1; then fail "pkcs11-tool found slots with pcscd stopped"; fi
+"$stack" pcscd start
+expect_card reader=2 holder=ansis pcscd=running
+expect_eq "$(opensc-tool --list-readers | sed -n '3,$p')" \
+    "0    No              Kelvane Bench Reader 00 00
+1    No              Kelvane Bench Reader 00 01
+2    Yes   PIN pad   Kelvane Bench Keypad 00 00" "OpenSC's reader list after pcscd start"
+expect_certificate 8 01 holders/ansis/auth.der
+"$stack" pcscd stop
+"$stack" remove
+"$stack" pcscd start
+expect_card reader=-1 pcscd=running
+expect_eq "$(pcsc_present 2)" No "reader 2 after a card was taken out while pcscd was stopped"
+ok "pcscd stop and start: the same readers, the card back where it was (and not when it was taken out meanwhile)"
+
+# --- two holders' cards, each with its own certificates, token serial and PINs
+"$stack" insert 1 ansis
+expect_card reader=1 holder=ansis pin1_value=1234
+expect_eq "$(token 4 'serial num')" 2025030100000002 "the second card's token serial"
+expect_certificate 4 01 holders/ansis/auth.der
+expect_certificate 4 02 holders/ansis/cipher.der
+expect_certificate 5 03 holders/ansis/sign.der
+expect_certificate 5 04 ca.der
+expect_eq "$(openssl x509 -inform DER -in "$bench/holders/ansis/sign.der" -noout -subject -nameopt oneline)" \
+    "subject=CN = Ansis Paraugs, SN = Paraugs, GN = Ansis, serialNumber = PNOLV-150875-54321" \
+    "the second holder's names"
+p11 --slot 4 --login --pin 1234 --change-pin --new-pin 2468 >/dev/null 2>&1 || fail "the second card's PIN1 change"
+expect_card holder=ansis pin1_value=2468
+"$stack" insert 1
+expect_card reader=1 holder=ilze pin1_value=1234
+expect_eq "$(token 4 'serial num')" 2025030100000001 "the first card's token serial"
+expect_certificate 4 01 auth.der
+login 4 1234 || fail "the first card's PIN1 after the second card's change"
+expect_eq "$("$stack" state ansis | grep -E '^(pin1_value|reader|holder)=')" "pin1_value=2468
+reader=-1
+holder=ansis" "the state of the card that is out"
+if "$stack" insert 1 nobody 2>/dev/null; then fail "a card of a holder nobody knows went in"; fi
+"$stack" reset
+expect_eq "$("$stack" state ansis | sed -n 's/^pin1_value=//p')" 1234 "the second card after reset"
+ok "insert READER HOLDER: the second holder's card, its PINs kept apart; state names the card that is in"
 
 # --- a bench whose processes were killed leaves stale files; up starts over all the same
 killed=("$(cat "$bench/pcscd.pid")" "$(cat "$bench/card/pid")")
