@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pkcs15  # noqa: E402
 from card_os import EidCardOS  # noqa: E402
-from card_state import CardState, CommandJournal, Hold  # noqa: E402
+from card_state import CardState, CommandJournal, Hold, Pull  # noqa: E402
 
 CERTIFICATES = {h.name: bytes([0x30, 0x82, 0x01, 0x2C]) + bytes([h.key_id]) * 300
                 for h in pkcs15.HOLDINGS}
@@ -231,6 +231,70 @@ class CardTest(unittest.TestCase):
         self.assertEqual(journal.count(), 2)
         self.assertFalse(os.path.exists(hold.held_path))
 
+
+    def test_a_pull_stops_the_card_before_or_after_the_command(self):
+        # The PIN1 change as OpenSC sends it, pulled at that command; the card must never
+        # answer it, and a PIN it ran must stay changed.
+        change = apdu("00240001", padded("1234") + padded("4321"))
+        cases = [
+            ("before card", "1234", 1, "pulled before", []),
+            ("after card", "4321", 2, "9000 pulled after", []),
+            ("before pcscd 4242", "1234", 1, "pcscd killed before", [4242]),
+            ("after pcscd 4242", "4321", 2, "9000 pcscd killed after", [4242]),
+        ]
+        for trigger, pin1, count, outcome, killed in cases:
+            with self.subTest(trigger=trigger):
+                self.store.reset()
+                journal = CommandJournal(self.folder.name)
+                journal.clear()
+                victims = []
+                pull = Pull(self.folder.name, journal, leave=self._leave,
+                            kill=lambda pid, _signal: victims.append(pid))
+                card = EidCardOS(pkcs15.build(CERTIFICATES), CardState(self.state_path),
+                                 journal, None, pull)
+                card.powerUp()
+                with open(pull.pull_path, "w") as stream:
+                    stream.write("1 " + trigger + "\n")
+                self.assertEqual(card.execute(apdu("00200001"))[-2:].hex().upper(), "63C3")
+                with self.assertRaises(CardLeft):
+                    card.execute(change)
+                line = change.hex().upper() + " -> " + outcome
+                with open(journal.log_path) as log:
+                    self.assertEqual(log.read().splitlines()[-1], line)
+                with open(pull.pulled_path) as stream:
+                    self.assertEqual(stream.read(), line + "\n")
+                self.assertEqual((self.store.load()["pin1_value"], journal.count(), victims),
+                                 (pin1, count, killed))
+                # Used up: the card put back answers.
+                self.assertFalse(os.path.exists(pull.pull_path))
+                self.assertEqual(card.execute(apdu("00CA01A0", le=20))[-2:].hex().upper(), "9000")
+
+    def test_a_pull_waits_for_its_count_and_ignores_what_it_cannot_read(self):
+        journal = CommandJournal(self.folder.name)
+        journal.clear()
+        pull = Pull(self.folder.name, journal, leave=self._leave)
+        card = EidCardOS(pkcs15.build(CERTIFICATES), CardState(self.state_path), journal,
+                         None, pull)
+        card.powerUp()
+        for text in ("3 sideways card", "3 before", "x before card", "3 before pcscd"):
+            with open(pull.pull_path, "w") as stream:
+                stream.write(text)
+            self.assertIsNone(pull.due(), text)
+        with open(pull.pull_path, "w") as stream:
+            stream.write("2 before card")
+        for _ in range(2):
+            self.assertEqual(card.execute(apdu("00200001"))[-2:].hex().upper(), "63C3")
+        with self.assertRaises(CardLeft):
+            card.execute(apdu("00200002"))
+        self.assertEqual(journal.count(), 2)
+
+    @staticmethod
+    def _leave():
+        raise CardLeft()
+
+
+class CardLeft(Exception):
+    """What the tests' card does in place of ending its process when it is pulled."""
 
 if __name__ == "__main__":
     unittest.main()
