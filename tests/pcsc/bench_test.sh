@@ -443,12 +443,33 @@ TABLE
 ok "pull and kill-pcscd at a PIN change: before it the card keeps the old PIN, after it the new one, the client told neither; the card is back at insert or pcscd start"
 
 # --- pcscd stopped and started by hand, with the second holder's card in the keypad reader
+# A client connected before the restart keeps its module loaded throughout: OpenSC re-opens
+# its PC/SC context when asked for the slot list with a null list, so it must see the tokens
+# again at its first question once `pcscd start` returns.
 "$stack" reset
 "$stack" insert 2 ansis
+coproc watcher { /usr/bin/python3 "$here/token_count.py" "$KELVANE_PCSC_MODULE"; }
+# Asks the connected client; its answer, the return value and the slots with a token, goes
+# to `tokens` (the coprocess's pipes are not open in a command substitution's subshell).
+ask_tokens() {
+    echo >&"${watcher[1]}"
+    read -r -t 20 tokens <&"${watcher[0]}" || fail "the connected client does not answer"
+}
+ask_tokens
+expect_eq "$tokens" "0 2" "the connected client before the restart"
 "$stack" pcscd stop
 expect_card reader=2 holder=ansis pcscd=stopped
 if p11 --list-slots >/dev/null 2>&1; then fail "pkcs11-tool found slots with pcscd stopped"; fi
+ask_tokens
+expect_eq "$tokens" "0 0" "the connected client with pcscd stopped"
 "$stack" pcscd start
+ask_tokens
+expect_eq "$tokens" "0 2" "the connected client at its first question after pcscd start"
+# shellcheck disable=SC2154  # set by coproc
+watcher_pid=$watcher_PID
+watcher_input=${watcher[1]}
+exec {watcher_input}>&-
+wait "$watcher_pid" || fail "the connected client failed"
 expect_card reader=2 holder=ansis pcscd=running
 expect_eq "$(opensc-tool --list-readers | sed -n '3,$p')" \
     "0    No              Kelvane Bench Reader 00 00

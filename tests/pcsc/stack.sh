@@ -565,7 +565,7 @@ pcsc_reader_empty() { # dir reader
 # when none is in.
 pcsc_state() ( # [holder] [dir]
     set -euo pipefail
-    local holder="" dir reader pcscd=stopped
+    local holder="" dir reader state pcscd=stopped
     if pcsc_is_holder "${1:-}"; then
         holder=$1
         shift
@@ -578,7 +578,9 @@ pcsc_state() ( # [holder] [dir]
     elif [ "$holder" != "$(cat "$dir/card/holder" 2>/dev/null)" ]; then
         reader=-1
     fi
-    pcsc_python "$pcsc_here/card/card_state.py" show "$(pcsc_holder_state "$dir" "$holder")"
+    state=$(pcsc_holder_state "$dir" "$holder")
+    # A card that never changed its state has none written yet: the personalised one.
+    if [ -e "$state" ]; then cat "$state"; else pcsc_python "$pcsc_here/card/card_state.py" show "$state"; fi
     echo "commands=$(cat "$dir/card/commands" 2>/dev/null || echo 0)"
     echo "reader=$reader"
     echo "holder=$holder"
