@@ -418,12 +418,14 @@ pcsc_holders() {
     awk '!/^#/ && NF { print $1 }' "$PCSC_HOLDERS"
 }
 
+# (The names are kept in a string: `grep -q` or `head` in a pipe could end the listing
+# early, which pipefail would take for a failure.)
 pcsc_is_holder() { # name
-    [ -n "$1" ] && pcsc_holders | grep -qxF -- "$1"
+    [ -n "$1" ] && [[ $'\n'"$(pcsc_holders)"$'\n' == *$'\n'"$1"$'\n'* ]]
 }
 
 pcsc_first_holder() {
-    pcsc_holders | head -n 1
+    awk '!/^#/ && NF { print $1; exit }' "$PCSC_HOLDERS"
 }
 
 # The token serial number (hex) of the holder's card.
