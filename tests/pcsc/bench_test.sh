@@ -481,7 +481,16 @@ expect_certificate 8 01 holders/ansis/auth.der
 "$stack" pcscd start
 expect_card reader=-1 pcscd=running
 expect_eq "$(pcsc_present 2)" No "reader 2 after a card was taken out while pcscd was stopped"
-ok "pcscd stop and start: the same readers, the card back where it was (and not when it was taken out meanwhile)"
+"$stack" insert 0
+"$stack" pull 0 before
+p11 --list-slots >/dev/null 2>&1 || true
+"$stack" pulled >/dev/null
+"$stack" reset
+"$stack" pcscd stop
+"$stack" pcscd start
+expect_card reader=-1
+expect_eq "$(pcsc_present 0)" No "reader 0 after pcscd restarted with the card pulled"
+ok "pcscd stop and start: the same readers, the card back where it was (not when it was taken out or pulled)"
 
 # --- two holders' cards, each with its own certificates, token serial and PINs
 "$stack" insert 1 ansis

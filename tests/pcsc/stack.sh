@@ -596,7 +596,7 @@ pcsc_reset() ( # [dir]
     local dir holder states=()
     dir=$(pcsc_dir "${1:-}" make)
     mkdir -p "$dir/card"
-    rm -f "$dir/card/hold" "$dir/card/pull"
+    rm -f "$dir/card/hold" "$dir/card/pull" "$dir/card/pulled"
     for holder in $(pcsc_holders); do
         states+=("$(pcsc_holder_state "$dir" "$holder")")
     done
@@ -713,6 +713,8 @@ pcsc_pcscd_stop() ( # [dir]
     local dir pid
     dir=$(pcsc_dir "${1:-}")
     pid=$(pcsc_pcscd_pid "$dir") || return 0
+    # A card whose process ended while pcscd ran (pulled) is out, and stays out at `start`.
+    [ "$(pcsc_card_reader "$dir")" != -1 ] || rm -f "$dir/card/pid" "$dir/card/reader"
     pcsc_stop_pids "$pid"
     if [ -e "$dir/card/pid" ] && pcsc_is_running "$(cat "$dir/card/pid")"; then
         pcsc_wait_gone "$(cat "$dir/card/pid")" || pcsc_stop_pids "$(cat "$dir/card/pid")"
