@@ -85,12 +85,12 @@ class EidCardOS(SmartcardOS):
         command = bytes(msg)
         if self.hold is not None:
             self.hold.wait_if_held(command)
-        way = self.pull.due() if self.pull is not None else None
-        if way == "before":
-            self.pull.strike(command)
+        trigger = self.pull.due() if self.pull is not None else None
+        if trigger and trigger.way == "before":
+            self.pull.strike(trigger, command)
         response = self._answer(command)
-        if way == "after":
-            self.pull.strike(command, response)  # journals the command itself
+        if trigger and trigger.way == "after":
+            self.pull.strike(trigger, command, response)  # journals the command itself
         else:
             self.journal.record(command, response)
         return response

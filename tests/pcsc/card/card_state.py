@@ -15,6 +15,7 @@ import signal
 import sys
 import tempfile
 import time
+from collections import namedtuple
 
 from personalisation import SECRETS
 
@@ -141,10 +142,10 @@ class Hold:
 
 class Pull:
     """Ends the card's work at a given command, as a holder who pulls the card or a card
-    stack that crashes there: the card takes the card out of the reader (its process ends,
-    which closes its connection to the reader) or kills pcscd, either before it runs the
-    command or after it has run it and kept its state but before the answer leaves, the
-    case where the card holds a new PIN that the client never heard of.
+    stack that crashes there: the card leaves its reader (its process ends, which closes
+    its connection to the reader) or kills pcscd, either before it runs the command or
+    after it has run it and kept its state but before the answer leaves, the case where
+    the card holds a new PIN that the client never heard of.
 
     The file `pull` holds `LIMIT WAY WHAT [PID]`: the command count to stop at (compared
     with the journal's, as the hold does), `before` or `after`, and `card`, or `pcscd` with
@@ -156,6 +157,7 @@ class Pull:
     """
 
     WAYS = ("before", "after")
+    Trigger = namedtuple("Trigger", "limit way what pid")
 
     def __init__(self, folder, journal, leave=None, kill=os.kill):
         self.pull_path = os.path.join(folder, PULL)
@@ -176,29 +178,32 @@ class Pull:
             return None
         if way not in self.WAYS or what not in ("card", "pcscd"):
             return None
-        return limit, way, what, pid
+        return self.Trigger(limit, way, what, pid)
 
     def due(self):
-        """The way (`before` or `after`) when the next command is the one to stop at."""
+        """The trigger (its `way`: `before` or `after`) when the next command is the one to
+        stop at, else None."""
         trigger = self._trigger()
-        if trigger is None or self.journal.count() < trigger[0]:
+        if trigger is None or self.journal.count() < trigger.limit:
             return None
-        return trigger[1]
+        return trigger
 
-    def strike(self, command, response=None):
+    def strike(self, trigger, command, response=None):
         """Stops the card at this command: before it ran when `response` is None, else
         after. Does not return unless a test gave `leave` of its own."""
-        _, way, what, pid = self._trigger()
-        os.remove(self.pull_path)
-        note = "pulled " + way if what == "card" else "pcscd killed " + way
+        try:
+            os.remove(self.pull_path)
+        except FileNotFoundError:
+            pass
+        note = ("pulled " if trigger.what == "card" else "pcscd killed ") + trigger.way
         if response is None:
             line = self.journal.note(command, note)
         else:
             line = self.journal.record(command, response, note)
         _write_atomically(self.pulled_path, line + "\n")
-        if what == "pcscd":
+        if trigger.what == "pcscd":
             try:
-                self.kill(pid, signal.SIGKILL)
+                self.kill(trigger.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
         self.leave()
