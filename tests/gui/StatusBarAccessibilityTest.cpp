@@ -117,7 +117,8 @@ TEST_P(StatusBarLanguageTest, ReadsAndAnnouncesTheConnectionAndItsDrop)
     Start(c.settings, ReaderStateText(kReaderA, HolderCardText()));
     const std::string connected = std::string(c.connectedTo) + " \"" + kReaderA + "\"";
 
-    EXPECT_EQ(atk_object_get_role(Bar()), ATK_ROLE_STATUSBAR);
+    EXPECT_STREQ(atk_role_get_name(atk_object_get_role(Bar())),
+                 atk_role_get_name(ATK_ROLE_STATUSBAR));
     EXPECT_EQ(BarName(), c.notConnected);
     HeardAnnouncements heard(Bar());
 
