@@ -2,8 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include "gui/Announcement.h"
-
 AccessibleStatusBar::AccessibleStatusBar(wxWindow* parent, wxWindowID id, long style,
                                          const wxString& name)
     : wxStatusBar(parent, id, style, name)
@@ -40,7 +38,7 @@ void AccessibleStatusBar::AnnounceChange()
     if (text == m_announced)
         return;
     m_announced = text;
-    AnnounceToAssistiveTechnologies(*this, text);
+    m_announcer.Announce(text);
 }
 
 // The texts of the fields that show one, in their order on the bar.

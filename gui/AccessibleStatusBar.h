@@ -2,6 +2,8 @@
 
 #include <wx/statusbr.h>
 
+#include "gui/Announcement.h"
+
 // The main window's status bar. On GTK wxWidgets draws the bar itself, and to assistive
 // technologies a drawn bar is an empty panel: a screen reader could not read "Connected to"
 // or "Not connected". This bar is drawn the same and tells them what it shows: its accessible
@@ -24,4 +26,5 @@ private:
     // back before the announcement went out is no news.
     wxString m_announced;
     bool m_announcementPending = false;
+    Announcer m_announcer{*this};
 };

@@ -5,6 +5,7 @@
 // the signals that the desktop's accessibility bus turns into its announcement events.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,24 +34,24 @@ AtkObject* AccessibleOf(wxWindow& window)
     return gtk_widget_get_accessible(window.GetHandle());
 }
 
-// The words announced by an accessible object while the recorder lives, from either of the
-// signals ATK has had for it ("announcement", and from 2.50 "notification"): whichever the
-// program sends, each is heard once, and both sent would be heard twice.
+// The words a screen reader is told of an accessible object while the recorder lives, in each
+// of the ways ATK has had: the "announcement" signal, from 2.50 "notification", and a notice
+// (an object of the notification role) belonging to the object that shows. Whichever the
+// program takes, each is heard once; two ways taken would be heard twice.
 class HeardAnnouncements
 {
 public:
     explicit HeardAnnouncements(AtkObject* source) : m_source(source)
     {
-        m_handlers.push_back(g_signal_connect(source, "announcement",
-                                              G_CALLBACK(&HeardAnnouncements::Announced), this));
-        if (g_signal_lookup("notification", ATK_TYPE_OBJECT) != 0)
-            m_handlers.push_back(g_signal_connect(source, "notification",
-                                                  G_CALLBACK(&HeardAnnouncements::Notified), this));
+        for (const char* signal : {"announcement", "notification", "state-change"})
+            if (const guint id = g_signal_lookup(signal, ATK_TYPE_OBJECT))
+                m_hooks.emplace_back(id, g_signal_add_emission_hook(
+                                             id, 0, &HeardAnnouncements::Emitted, this, nullptr));
     }
     ~HeardAnnouncements()
     {
-        for (gulong handler : m_handlers)
-            g_signal_handler_disconnect(m_source, handler);
+        for (const auto& [signal, hook] : m_hooks)
+            g_signal_remove_emission_hook(signal, hook);
     }
     HeardAnnouncements(const HeardAnnouncements&) = delete;
     HeardAnnouncements& operator=(const HeardAnnouncements&) = delete;
@@ -58,17 +59,30 @@ public:
     const Lines& Words() const { return m_words; }
 
 private:
-    static void Announced(AtkObject*, const char* words, gpointer self)
+    static gboolean Emitted(GSignalInvocationHint* hint, guint count, const GValue* values,
+                            gpointer self)
     {
-        static_cast<HeardAnnouncements*>(self)->m_words.emplace_back(words);
+        static_cast<HeardAnnouncements*>(self)->Heard(hint->signal_id, count, values);
+        return TRUE;
     }
-    static void Notified(AtkObject*, const char* words, gint, gpointer self)
+
+    void Heard(guint signal, guint count, const GValue* values)
     {
-        static_cast<HeardAnnouncements*>(self)->m_words.emplace_back(words);
+        auto* object = ATK_OBJECT(g_value_get_object(&values[0]));
+        if (signal != g_signal_lookup("state-change", ATK_TYPE_OBJECT)) {
+            if (object == m_source && count >= 2)
+                m_words.emplace_back(g_value_get_string(&values[1]));
+            return;
+        }
+        const char* state = g_value_get_string(&values[1]);
+        if (atk_object_get_role(object) == ATK_ROLE_NOTIFICATION &&
+            atk_object_get_parent(object) == m_source && state && std::string(state) == "showing" &&
+            g_value_get_boolean(&values[2]))
+            m_words.emplace_back(atk_object_get_name(object));
     }
 
     AtkObject* m_source;
-    std::vector<gulong> m_handlers;
+    std::vector<std::pair<guint, gulong>> m_hooks;
     Lines m_words;
 };
 
