@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include "gui/AccessibleStatusBar.h"
 #include "gui/ReadableColours.h"
 #include "gui/images/Images.h"
 
@@ -214,6 +215,14 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
 
     Centre(wxBOTH);
     ConnectEvents();
+}
+
+wxStatusBar* KelvaneFrame::OnCreateStatusBar(int number, long style, wxWindowID id,
+                                             const wxString& name)
+{
+    auto* bar = new AccessibleStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
 }
 
 void KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& changePinLabel,

@@ -118,6 +118,10 @@ protected:
     virtual void HandleMenuDiagnostics(wxCommandEvent& event) { event.Skip(); }
 
 private:
+    // The status bar is one that screen readers can read (AccessibleStatusBar).
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
+                                   const wxString& name) override;
+
     // The members that hold one certificate page's controls; the three pages share a layout.
     struct CertificatePageMembers
     {

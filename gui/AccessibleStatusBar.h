@@ -1,0 +1,30 @@
+#pragma once
+
+#include <wx/statusbr.h>
+
+#include "gui/Announcement.h"
+
+// The main window's status bar. On GTK wxWidgets draws the bar itself, and to assistive
+// technologies a drawn bar is an empty panel: a screen reader could not read "Connected to"
+// or "Not connected". This bar is drawn the same and tells them what it shows: its accessible
+// object is a status bar named by its text, in the display language, and once the bar is on
+// screen each change of its text is announced, so that a holder who does not see the screen
+// hears it when it happens, wherever the focus is.
+class AccessibleStatusBar : public wxStatusBar
+{
+public:
+    AccessibleStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name);
+
+protected:
+    void DoUpdateStatusText(int field) override;
+
+private:
+    wxString ShownText() const;
+    void AnnounceChange();
+
+    // What the holder last heard, or saw when the bar appeared: a text changed and changed
+    // back before the announcement went out is no news.
+    wxString m_announced;
+    bool m_announcementPending = false;
+    Announcer m_announcer{*this};
+};
