@@ -87,6 +87,8 @@ card_out_case() { # count held-command remove|unnoticed boxes log
     expect_eq "$5" "$(reading_in_log)" "the log of the reading after the card went at command $count ($removal)"
     tree_showing 'push button [Connect to a card reader]' >/dev/null ||
         fail "the Welcome page's Connect button is not shown"
+    tree_showing 'status bar [Not connected]' >/dev/null ||
+        fail "screen readers are not told Not connected"
     if [ "$(wait_settled_look "$WINDOW" "" "$(status_bar)")" != "$status" ]; then
         fail "the status bar does not look as when the window opened (Not connected)"
         [ -z "${KELVANE_E2E_SHOTS:-}" ] ||

@@ -109,8 +109,8 @@ show_signature_page() {
 }
 
 # The strip of the main window below its pages, which the status bar fills, as window_look
-# takes a part of a window (WxH+X+Y). The toolkit draws the bar's text itself and the
-# accessibility bus does not read it, so tests compare the strip's look.
+# takes a part of a window (WxH+X+Y). The toolkit draws the bar's text itself: tests read its
+# words through the accessibility bus and compare the strip's look as well.
 status_bar() {
     local y height width window_height
     read -r _ y _ height < <("$ATSPI_EXTENTS" --window "$PROGRAM" "page tab list" "") || return 1
