@@ -17,6 +17,7 @@
 namespace {
 
 constexpr char kTypePinsOnComputerKey[] = "TypePinsOnComputer";
+constexpr char kFollowCardReaderKey[] = "FollowCardReader";
 
 // The program writes three short entries. A file a thousand times that size is no settings
 // file of this program, and reading it whole would only cost memory.
@@ -269,4 +270,18 @@ bool ReadTypePinsOnComputer(const wxConfigBase& config)
 void WriteTypePinsOnComputer(wxConfigBase& config, bool on)
 {
     config.Write(kTypePinsOnComputerKey, on);
+}
+
+bool ReadFollowCardReader(const wxConfigBase& config)
+{
+    // Read as text, as the choice above: only the "0" that Write gives for off turns it off,
+    // so a value a holder mistyped keeps the window following the card.
+    wxString stored = config.Read(kFollowCardReaderKey, wxString());
+    stored.Trim(true).Trim(false);
+    return stored != "0";
+}
+
+void WriteFollowCardReader(wxConfigBase& config, bool on)
+{
+    config.Write(kFollowCardReaderKey, on);
 }

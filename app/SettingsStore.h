@@ -28,3 +28,9 @@ SettingsStore OpenSettingsStore(const wxString& appName, const wxString& vendorN
 // store holds it on.
 bool ReadTypePinsOnComputer(const wxConfigBase& config);
 void WriteTypePinsOnComputer(wxConfigBase& config, bool on);
+
+// Settings > Follow the card reader: whether the main window watches the readers and shows
+// the card put in, clears itself when it is taken out and reads a card put in its place. On
+// unless the store holds it off.
+bool ReadFollowCardReader(const wxConfigBase& config);
+void WriteFollowCardReader(wxConfigBase& config, bool on);

@@ -1,5 +1,6 @@
 #include "card/CardConnector.h"
 
+#include <set>
 #include <utility>
 
 #include "card/CardReading.h"
@@ -37,7 +38,8 @@ bool CardConnector::DropStaleConnection()
 {
     const std::optional<CK_SLOT_ID> cardSlot =
         m_connection ? std::optional<CK_SLOT_ID>(m_connection->cardSlot) : std::nullopt;
-    if (ConnectionStands(m_module.Functions(), cardSlot, m_preferredReader) || !m_connection)
+    if (ConnectionStands(m_module.Functions(), m_watch, cardSlot, m_preferredReader) ||
+        !m_connection)
         return false;
     Disconnect();
     return true;
@@ -57,6 +59,58 @@ CardConnector::Discovery CardConnector::DiscoverCard()
     }
     discovery.choice = ChooseCardSlot(m_module.Functions(), m_preferredReader);
     return discovery;
+}
+
+CardConnector::ReaderChange CardConnector::FollowReaders()
+{
+    using Kind = ReaderChange::Kind;
+    const ReaderView view = m_watch.Look(m_module.Functions());
+    if (view.listResult != CKR_OK)
+        return {Kind::ReadersUnreadable, wxString(), view.listResult};
+    const std::set<CK_SLOT_ID> eventSlots = m_watch.TakeEventSlots();
+    const std::set<CK_SLOT_ID> tokenSlots = view.TokenSlots();
+    const bool tokensChanged = m_watch.TokenSlotsChanged(tokenSlots);
+
+    if (!m_connection) {
+        m_secondCardTold = false;
+        // An event alone, in a slot that stays empty, brings nothing to read; a card that
+        // could not be read is not read again until something changes.
+        if (!tokenSlots.empty() && (tokensChanged || !eventSlots.empty()))
+            return {Kind::CardPutIn, wxString(), CKR_OK};
+        return {};
+    }
+
+    const std::optional<ReaderView::Slot> cardSlot = view.Find(m_connection->cardSlot);
+    const wxString reader = cardSlot ? cardSlot->reader : wxString();
+    Kind lost = Kind::Nothing;
+    if (!cardSlot || !cardSlot->tokenPresent)
+        lost = Kind::CardTakenOut;
+    else if (eventSlots.contains(m_connection->cardSlot))
+        lost = Kind::CardReplaced;
+    else if (!m_preferredReader.empty() && reader != m_preferredReader)
+        lost = Kind::ConnectionLost;
+    if (lost != Kind::Nothing) {
+        Disconnect();
+        m_secondCardTold = false;
+        // A card left in another reader is then one that appears: the next look reads it.
+        if (lost == Kind::CardTakenOut)
+            m_watch.ForgetTokenSlots();
+        return {lost, reader, CKR_OK};
+    }
+
+    if (!m_preferredReader.empty())
+        return {};
+    std::optional<wxString> otherReader;
+    for (const ReaderView::Slot& slot : view.slots)
+        if (slot.tokenPresent && slot.reader != reader)
+            otherReader = slot.reader;
+    if (!otherReader) {
+        m_secondCardTold = false;
+        return {};
+    }
+    if (std::exchange(m_secondCardTold, true))
+        return {};
+    return {Kind::SecondCardPutIn, *otherReader, CKR_OK};
 }
 
 bool CardConnector::ReadCard(CK_SLOT_ID slot, CardReadingReport& report)

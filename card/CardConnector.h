@@ -9,6 +9,7 @@
 
 #include "card/CardConnection.h"
 #include "card/PinKind.h"
+#include "card/ReaderWatch.h"
 #include "card/SlotChoice.h"
 
 class CardReadingReport;
@@ -50,6 +51,28 @@ public:
     };
     // The connection check, then the choice of the card to read when there is none to keep.
     Discovery DiscoverCard();
+
+    // What one look at the readers (card/ReaderWatch.h) found changed since the previous one.
+    struct ReaderChange
+    {
+        enum class Kind
+        {
+            Nothing,
+            CardTakenOut,      // the connected card's token is gone; the connection was let go
+            CardReplaced,      // its slot saw an event and holds a token again: let go too
+            ConnectionLost,    // it no longer stands for another reason the check knows: let go
+            CardPutIn,         // while none is connected, the tokens in the readers changed
+            SecondCardPutIn,   // with no reader preferred, a card is in another reader too
+            ReadersUnreadable, // the module could not list its slots; rv says why
+        };
+        Kind kind = Kind::Nothing;
+        // The reader of the connection let go, or of the second card.
+        wxString reader;
+        CK_RV rv = CKR_OK;
+    };
+    // One look of the watch, with calls that send no card a command, and the connection let
+    // go when it no longer stands. A second card is told once, until it is taken out.
+    ReaderChange FollowReaders();
 
     // Reads the card in slot (see card/CardReading.h) and connects to it when at least one
     // certificate was shown; true then. A card that shows none leaves nothing connected.
@@ -96,4 +119,8 @@ private:
     // next, the other way round on a card that lists its signature application first, and
     // both the card's slot for a token alone on its reader.
     std::optional<CardConnection> m_connection;
+    // The slot events and token slots the looks saw, between the watch and the check.
+    ReaderWatch m_watch;
+    // Whether the second card in another reader was told, so it is told only once.
+    bool m_secondCardTold = false;
 };

@@ -301,6 +301,10 @@ void KelvaneFrame::BuildMenuBar()
     m_menuSettings->AppendCheckItem(
         ID_MENU_TYPE_PINS_ON_COMPUTER, _("&Type PINs on the computer"),
         _("Type PINs and the PUK on the computer's keyboard even on a card reader with a keypad"));
+    m_menuSettings->AppendCheckItem(
+        ID_MENU_FOLLOW_CARD_READER, _("&Follow the card reader"),
+        _("Show the card as soon as it is put in the reader, and clear the window when it is "
+          "taken out"));
     m_menuSettings->AppendSeparator();
     AddMenuItem(m_menuSettings, wxID_EXIT, _("E&xit"), _("Exit Orvanta Kelvane"),
                 GetExitIconBundle());
@@ -344,6 +348,7 @@ std::vector<KelvaneFrame::EventConnection> KelvaneFrame::EventConnections()
         {this, ID_MENU_ENGLISH, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuEnglish)},
         {this, ID_MENU_LATVIAN, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuLatvian)},
         {this, ID_MENU_TYPE_PINS_ON_COMPUTER, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuTypePinsOnComputer)},
+        {this, ID_MENU_FOLLOW_CARD_READER, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuFollowCardReader)},
         {this, wxID_EXIT, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuExit)},
         {this, ID_MENU_HELP_CONTENTS, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuHelpContents)},
         {this, ID_MENU_LOGS, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuLogs)},

@@ -26,6 +26,7 @@ enum KelvaneMenuId
     ID_MENU_LOGS = 1004,
     ID_MENU_DIAGNOSTICS = 1005,
     ID_MENU_TYPE_PINS_ON_COMPUTER = 1006,
+    ID_MENU_FOLLOW_CARD_READER = 1007,
 };
 
 class KelvaneFrame : public wxFrame
@@ -111,6 +112,7 @@ protected:
     virtual void HandleMenuEnglish(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuLatvian(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuTypePinsOnComputer(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleMenuFollowCardReader(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuExit(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuHelpContents(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuLogs(wxCommandEvent& event) { event.Skip(); }

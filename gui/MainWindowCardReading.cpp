@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "card/ReturnValueNames.h"
+#include "gui/CardOperationUnderWay.h"
 #include "gui/MyKelvaneFrame.h"
 
 void MyKelvaneFrame::DropStaleConnection()
@@ -49,7 +50,12 @@ void MyKelvaneFrame::ProcessCardReading()
 {
     if (!InitializePkcs11Module())
         return;
+    ReadTheCardInTheReader(true);
+}
 
+void MyKelvaneFrame::ReadTheCardInTheReader(bool holderAsked)
+{
+    const CardOperationUnderWay reading(m_cardOperationsUnderWay);
     wxBusyCursor busy;
     const CardConnector::Discovery discovery = m_card.DiscoverCard();
     if (discovery.droppedConnection)
@@ -58,13 +64,19 @@ void MyKelvaneFrame::ProcessCardReading()
     if (!discovery.choice)
         return;
 
+    const SlotChoice& choice = *discovery.choice;
+    // The watch reads a card put in as Connect would, and says why it reads none only where
+    // the holder has something to do: several cards, and no reader chosen among them.
+    if (!holderAsked && choice.outcome != SlotChoice::Outcome::Chosen &&
+        choice.outcome != SlotChoice::Outcome::SeveralCards)
+        return;
     wxLogMessage("Reading the content of a smart card");
-    if (discovery.choice->outcome != SlotChoice::Outcome::Chosen) {
-        ReportNoCardChosen(*discovery.choice);
+    if (choice.outcome != SlotChoice::Outcome::Chosen) {
+        ReportNoCardChosen(choice);
         return;
     }
 
-    ParseCardContent(*discovery.choice->slot);
+    ParseCardContent(*choice.slot);
 
     if (const std::optional<wxString> reader = m_card.ConnectedReaderName())
         m_statusBar->SetStatusText(wxString::Format(_("Connected to \"%s\""), *reader), 0);

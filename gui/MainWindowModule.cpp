@@ -16,8 +16,7 @@ bool MyKelvaneFrame::LoadPkcs11Module()
 
     const std::optional<ModuleLoadFailure> failure = m_card.LoadModule(modulePath);
     if (!failure) {
-        wxLogMessage("%s loaded OK", modulePath);
-        wxLogMessage("CCryptoki object created successfully");
+        LogModuleLoaded(modulePath);
         return true;
     }
 
@@ -50,6 +49,12 @@ bool MyKelvaneFrame::LoadPkcs11Module()
     return false;
 }
 
+void MyKelvaneFrame::LogModuleLoaded(const wxString& modulePath)
+{
+    wxLogMessage("%s loaded OK", modulePath);
+    wxLogMessage("CCryptoki object created successfully");
+}
+
 bool MyKelvaneFrame::InitializePkcs11Module()
 {
     if (!m_card.ModuleLoaded() && !LoadPkcs11Module())
@@ -67,5 +72,6 @@ bool MyKelvaneFrame::InitializePkcs11Module()
                                    GetReturnValueName(rv)));
         return false;
     }
+    m_moduleReady = true;
     return true;
 }

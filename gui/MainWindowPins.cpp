@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "app/SettingsStore.h"
+#include "gui/CardOperationUnderWay.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/StatusLine.h"
 #include "gui/WindowPinHolder.h"
@@ -31,6 +32,10 @@ void MyKelvaneFrame::HandleUnblockPin(bool isPin2)
 void MyKelvaneFrame::RunPinOperation(PinOperationKind operation, PinKind pin)
 {
     if (!m_card.Connected() || !m_card.ModuleLoaded())
+        return;
+    const CardOperationUnderWay underWay(m_cardOperationsUnderWay);
+    // No PIN dialog opens for a card other than the one the window shows.
+    if (!CardShownIsStillInTheReader())
         return;
     const PinRequest request{operation, pin, m_card.CardSlot(), m_card.PinSlot(pin),
                              ChosenKeypadUse()};

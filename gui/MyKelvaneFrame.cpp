@@ -24,10 +24,16 @@ MyKelvaneFrame::MyKelvaneFrame(Pkcs11Module& module, MainWindowHost& host)
                        wxCLIP_CHILDREN),
       m_host(host), m_config(wxConfigBase::Get()), m_card(module, ReadPreferredReader(*m_config)),
       m_authenticationCertificate(kCertificateBufferSize),
-      m_signatureCertificate(kCertificateBufferSize), m_cipheringCertificate(kCertificateBufferSize)
+      m_signatureCertificate(kCertificateBufferSize),
+      m_cipheringCertificate(kCertificateBufferSize), m_watchTimer(this),
+      m_dialogsOpen([this] { CallAfter(&MyKelvaneFrame::LookAtTheReaders); })
 {
     m_statusBar->SetStatusText(_("Not connected"), 0);
     m_menuSettings->Check(ID_MENU_TYPE_PINS_ON_COMPUTER, ReadTypePinsOnComputer(*m_config));
+    m_menuSettings->Check(ID_MENU_FOLLOW_CARD_READER, ReadFollowCardReader(*m_config));
+    Bind(wxEVT_TIMER, &MyKelvaneFrame::HandleWatchTimer, this, m_watchTimer.GetId());
+    // Once the window is on the screen: whoever builds it shows it right after.
+    CallAfter(&MyKelvaneFrame::StartFollowingTheCard);
 
     long languageCode = 0;
     if (m_config->Read("Languages/Selected", &languageCode) && languageCode == language::kLatvian) {

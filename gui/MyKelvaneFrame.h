@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <wx/buffer.h>
+#include <wx/timer.h>
 
 #include <p11-kit/pkcs11.h>
 
@@ -14,6 +15,7 @@
 #include "cert/CertificateRecord.h"
 #include "cert/ValidityStatus.h"
 #include "gui/KelvaneFrame.h"
+#include "gui/ModalDialogsOpen.h"
 #include "pin/PinOperations.h"
 
 class wxConfigBase;
@@ -52,6 +54,10 @@ public:
     void ParseCardContent(CK_SLOT_ID slot);
     // Lets the user choose the reader that card discovery must use, and keeps the choice.
     void ChoosePreferredReader();
+
+    // The watch (MainWindowWatch.cpp): with Settings > Follow the card reader on, the window
+    // makes the module ready once it is shown and looks at the readers every so often.
+    void StartFollowingTheCard();
 
     // Certificates (cert/).
     void ShowCertificate(CertificateKind kind, const wxString& firstName, const wxString& lastName,
@@ -98,6 +104,22 @@ private:
     void DropStaleConnection();
     // Tells the holder and the log why card discovery chose no card to read.
     void ReportNoCardChosen(const SlotChoice& choice);
+    // Card discovery and reading as Connect does them, with the module ready. Asked by the
+    // watch rather than the holder, it tells nothing when there is no card to read, and of
+    // the reasons for reading none only the several cards in the readers.
+    void ReadTheCardInTheReader(bool holderAsked);
+    // The module's success logged, as its loading at the first card operation logs it.
+    static void LogModuleLoaded(const wxString& modulePath);
+
+    // One look of the watch, unless a dialog or box is open, a card operation is under way or
+    // the window is going; what changed is then shown.
+    void LookAtTheReaders();
+    void ShowReaderChange(const CardConnector::ReaderChange& change);
+    // Before a PIN dialog opens: the watch's look; false when the card shown is no longer the
+    // one in the reader, which the window then shows instead.
+    bool CardShownIsStillInTheReader();
+    void StopFollowingTheCard();
+    void HandleWatchTimer(wxTimerEvent& event);
 
     // Brings the Welcome page back after a refused change of page, if GTK still shows
     // another; the tabs keep the keyboard focus if they had it.
@@ -117,6 +139,7 @@ private:
     void HandleMenuEnglish(wxCommandEvent& event) override;
     void HandleMenuLatvian(wxCommandEvent& event) override;
     void HandleMenuTypePinsOnComputer(wxCommandEvent& event) override;
+    void HandleMenuFollowCardReader(wxCommandEvent& event) override;
     void HandleMenuExit(wxCommandEvent& event) override;
     void HandleMenuHelpContents(wxCommandEvent& event) override;
     void HandleMenuLogs(wxCommandEvent& event) override;
@@ -149,6 +172,13 @@ private:
     wxMemoryBuffer m_cipheringCertificate;
     // The certificates the card reading in progress has shown, with how long they last.
     std::vector<std::pair<CertificateKind, ValidityStatus>> m_validityOfReading;
+
+    // Whether the module was loaded and initialised, so that the watch may call it.
+    bool m_moduleReady = false;
+    // The watch's clock, and what pauses it: the dialogs open, a card operation under way.
+    wxTimer m_watchTimer;
+    ModalDialogsOpen m_dialogsOpen;
+    int m_cardOperationsUnderWay = 0;
 
     friend class MainWindowTestAccess;
 };

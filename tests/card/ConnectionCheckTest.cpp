@@ -6,6 +6,7 @@
 #include "CardLayerFixture.h"
 #include "HolderCertificates.h"
 #include "card/ConnectionCheck.h"
+#include "card/ReaderWatch.h"
 
 namespace {
 
@@ -33,27 +34,29 @@ protected:
     {
         LoadState(state);
         // Whatever loading the state queued is seen once, as the program's first look does.
-        ConnectionStands(m_module, std::nullopt, "");
+        ConnectionStands(m_module, m_watch, std::nullopt, "");
         sim_journal_clear();
     }
 
     CK_SLOT_ID CardSlot(int reader) const { return sim_reader_first_slot(reader); }
+
+    ReaderWatch m_watch;
 
     void ExpectTakenOutAndPutBackNotToStand()
     {
         ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
         ASSERT_EQ(sim_insert_card(0, HolderCardText().c_str()), 0) << sim_last_error();
 
-        EXPECT_FALSE(ConnectionStands(m_module, CardSlot(0), ""));
+        EXPECT_FALSE(ConnectionStands(m_module, m_watch, CardSlot(0), ""));
         // The events were drained: the card now in the reader stands at the next look.
-        EXPECT_TRUE(ConnectionStands(m_module, CardSlot(0), ""));
+        EXPECT_TRUE(ConnectionStands(m_module, m_watch, CardSlot(0), ""));
     }
 };
 
 TEST_F(ConnectionCheckTest, ACardLeftInPlaceStands)
 {
-    EXPECT_TRUE(ConnectionStands(m_module, CardSlot(0), ""));
-    EXPECT_TRUE(ConnectionStands(m_module, CardSlot(0), kReaderA));
+    EXPECT_TRUE(ConnectionStands(m_module, m_watch, CardSlot(0), ""));
+    EXPECT_TRUE(ConnectionStands(m_module, m_watch, CardSlot(0), kReaderA));
 }
 
 TEST_F(ConnectionCheckTest, ACardTakenOutAndPutBackDoesNotStand)
@@ -68,7 +71,7 @@ TEST_F(ConnectionCheckTest, ACardInSlotZeroTakenOutAndPutBackDoesNotStand)
     Load(TwoReadersWithCards("first_slot_id = 0\n"));
     ASSERT_EQ(CardSlot(0), 0u);
 
-    EXPECT_TRUE(ConnectionStands(m_module, CardSlot(0), ""));
+    EXPECT_TRUE(ConnectionStands(m_module, m_watch, CardSlot(0), ""));
     ExpectTakenOutAndPutBackNotToStand();
 }
 
@@ -76,12 +79,12 @@ TEST_F(ConnectionCheckTest, AnotherReadersCardComingAndGoingLeavesTheConnection)
 {
     ASSERT_EQ(sim_remove_card(1), 0) << sim_last_error();
 
-    EXPECT_TRUE(ConnectionStands(m_module, CardSlot(0), ""));
+    EXPECT_TRUE(ConnectionStands(m_module, m_watch, CardSlot(0), ""));
 }
 
 TEST_F(ConnectionCheckTest, ACardOnAnotherReaderThanThePreferredDoesNotStand)
 {
-    EXPECT_FALSE(ConnectionStands(m_module, CardSlot(0), kReaderB));
+    EXPECT_FALSE(ConnectionStands(m_module, m_watch, CardSlot(0), kReaderB));
     EXPECT_TRUE(IsOnReader(m_module, CardSlot(1), kReaderB));
     EXPECT_FALSE(IsOnReader(m_module, CardSlot(0), kReaderB));
 }
@@ -90,7 +93,7 @@ TEST_F(ConnectionCheckTest, WithoutAConnectionTheEventsAreStillDrained)
 {
     ASSERT_EQ(sim_remove_card(1), 0) << sim_last_error();
 
-    EXPECT_FALSE(ConnectionStands(m_module, std::nullopt, ""));
+    EXPECT_FALSE(ConnectionStands(m_module, m_watch, std::nullopt, ""));
 
     // One event for each of the reader's two slots, then the module's "no event".
     EXPECT_EQ(Calls(), (std::vector<std::string>{"C_GetSlotList", "C_WaitForSlotEvent",
@@ -100,12 +103,12 @@ TEST_F(ConnectionCheckTest, WithoutAConnectionTheEventsAreStillDrained)
 TEST_F(ConnectionCheckTest, ATokenGoneWithoutAnEventDoesNotStand)
 {
     Load(TwoReadersWithCards("slot_events = unsupported\n"));
-    ASSERT_TRUE(ConnectionStands(m_module, CardSlot(0), ""));
+    ASSERT_TRUE(ConnectionStands(m_module, m_watch, CardSlot(0), ""));
 
     ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
 
-    EXPECT_FALSE(ConnectionStands(m_module, CardSlot(0), ""));
-    EXPECT_TRUE(ConnectionStands(m_module, CardSlot(1), ""));
+    EXPECT_FALSE(ConnectionStands(m_module, m_watch, CardSlot(0), ""));
+    EXPECT_TRUE(ConnectionStands(m_module, m_watch, CardSlot(1), ""));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <wx/app.h>
+#include <wx/config.h>
 #include <wx/utils.h>
 
 #include "MainWindowAccess.h"
@@ -15,6 +16,7 @@
 #include "SimulatedCard.h"
 #include "TemporaryFolder.h"
 #include "app/MyApp.h"
+#include "app/SettingsStore.h"
 #include "card/ModulePath.h"
 #include "cert/ValidityClock.h"
 #include "gui/MyKelvaneFrame.h"
@@ -199,6 +201,13 @@ std::optional<std::string> KelvaneAppTest::RecordingJournal() const
 bool KelvaneAppTest::StartKelvane()
 {
     m_running = App().OnInit();
+    // Only the tests of the watch meet it: the others' module calls, log lines and boxes stay
+    // those of the holder's clicks. The choice is the holder's stored one, made before the
+    // window, once shown, reads it; a store the program keeps saves it at exit.
+    if (m_running && !m_followCardReader) {
+        WriteFollowCardReader(*wxConfigBase::Get(), false);
+        Window().GetMenuBar()->Check(ID_MENU_FOLLOW_CARD_READER, false);
+    }
     ProcessEvents();
     return m_running;
 }

@@ -60,8 +60,11 @@ protected:
     // simulated middleware, which sees none of its calls.
     void UseRecordedModule(const std::string& path);
 
-    // Runs the application's start-up; true when it goes on to run.
+    // Runs the application's start-up; true when it goes on to run. The window follows the
+    // card reader (Settings > Follow the card reader) only in a test that asked for it first;
+    // every other test starts it with the setting off.
     bool StartKelvane();
+    void FollowTheCardReader() { m_followCardReader = true; }
     // Closes the main window the way the toolkit does at exit and runs the shut-down.
     void ExitKelvane();
     bool KelvaneRunning() const { return m_running; }
@@ -95,6 +98,7 @@ private:
     unsigned long m_mainThread = 0;
     ExternalPrograms m_programs;
     bool m_running = false;
+    bool m_followCardReader = false;
     std::size_t m_logMark = 0;
 };
 

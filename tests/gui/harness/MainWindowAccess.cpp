@@ -155,6 +155,16 @@ void MainWindowTestAccess::ChooseTab(int page)
     ClickNotebookTab(*MainNotebook(), page);
 }
 
+void MainWindowTestAccess::LookAtTheReaders()
+{
+    Frame().LookAtTheReaders();
+}
+
+bool MainWindowTestAccess::Following() const
+{
+    return Frame().m_watchTimer.IsRunning();
+}
+
 void MainWindowTestAccess::ToggleMenuItem(int id)
 {
     wxMenuItem* item = Frame().GetMenuBar()->FindItem(id);

@@ -85,6 +85,10 @@ public:
     bool MenuItemChecked(int id) const;
     // Clicks a tab of the main notebook.
     void ChooseTab(int page);
+    // What the watch's clock does at each tick: one look at the readers, shown.
+    void LookAtTheReaders();
+    // Whether the watch's clock runs.
+    bool Following() const;
 
 private:
     static MyKelvaneFrame& Frame() { return RequireMainWindow(); }

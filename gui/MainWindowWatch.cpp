@@ -1,0 +1,126 @@
+// The watch: the window follows the card in the reader, put in, taken out or replaced by
+// another, without the holder's click. The connection (card/CardConnector.h) looks at the
+// readers with calls that send the card no command; the window shows what changed.
+
+#include <wx/app.h>
+#include <wx/log.h>
+
+#include "app/SettingsStore.h"
+#include "card/ModulePath.h"
+#include "card/Pkcs11Module.h"
+#include "gui/CardOperationUnderWay.h"
+#include "gui/MyKelvaneFrame.h"
+
+namespace {
+
+// A card put in or taken out shows within a second: half of it between two looks leaves the
+// other half for the look itself and for a main loop busy with something else. The idle look
+// costs a handful of calls that the middleware answers from what it knows of the readers.
+constexpr int kLookPeriodMilliseconds = 500;
+
+} // namespace
+
+void MyKelvaneFrame::StartFollowingTheCard()
+{
+    if (!ReadFollowCardReader(*m_config))
+        return;
+    // The module is made ready without a word to the holder: a module that cannot be loaded
+    // or initialised is told at the next card operation, which tries again.
+    if (!m_card.ModuleLoaded()) {
+        const wxString modulePath(kPkcs11ModulePath);
+        if (m_card.LoadModule(modulePath))
+            return;
+        LogModuleLoaded(modulePath);
+    }
+    if (!m_moduleReady) {
+        const CK_RV rv = m_card.InitializeModule();
+        if (rv == CKR_OK)
+            wxLogMessage("PKCS#11 initialization OK");
+        else if (rv != CKR_CRYPTOKI_ALREADY_INITIALIZED)
+            return;
+        m_moduleReady = true;
+    }
+    m_watchTimer.Start(kLookPeriodMilliseconds);
+    LookAtTheReaders();
+}
+
+void MyKelvaneFrame::StopFollowingTheCard()
+{
+    m_watchTimer.Stop();
+}
+
+void MyKelvaneFrame::HandleWatchTimer(wxTimerEvent&)
+{
+    LookAtTheReaders();
+}
+
+void MyKelvaneFrame::LookAtTheReaders()
+{
+    // A window rebuilt in another language leaves the old one to go at idle time; only the
+    // new one looks, or the two would share out the module's slot events.
+    if (!m_watchTimer.IsRunning() || m_dialogsOpen.Any() || m_cardOperationsUnderWay > 0 ||
+        wxTheApp->IsScheduledForDestruction(this))
+        return;
+    const CardOperationUnderWay looking(m_cardOperationsUnderWay);
+    ShowReaderChange(m_card.FollowReaders());
+}
+
+void MyKelvaneFrame::ShowReaderChange(const CardConnector::ReaderChange& change)
+{
+    using Kind = CardConnector::ReaderChange::Kind;
+    switch (change.kind) {
+    case Kind::Nothing:
+    case Kind::ReadersUnreadable:
+        return;
+    case Kind::CardTakenOut:
+        ResetToNotConnected();
+        wxLogMessage("The card was taken out of the reader \"%s\"", change.reader);
+        return;
+    case Kind::CardReplaced:
+        ResetToNotConnected();
+        wxLogMessage("Another card was put in the reader \"%s\"", change.reader);
+        break;
+    case Kind::ConnectionLost:
+        ResetToNotConnected();
+        wxLogMessage("The card in the reader \"%s\" is no longer the one to show", change.reader);
+        break;
+    case Kind::CardPutIn:
+        break;
+    case Kind::SecondCardPutIn:
+        wxLogMessage("Another card was put in the reader \"%s\"; the card shown stays",
+                     change.reader);
+        ShowWarning(this, _("There are several cards inserted.\nEither leave only one card or "
+                            "choose the reader to use from the \"Settings\" menu"));
+        return;
+    }
+    ReadTheCardInTheReader(false);
+    if (m_card.Connected() && m_notebookMain->GetSelection() == 0)
+        m_notebookMain->ChangeSelection(1);
+}
+
+bool MyKelvaneFrame::CardShownIsStillInTheReader()
+{
+    if (!m_watchTimer.IsRunning())
+        return true;
+    using Kind = CardConnector::ReaderChange::Kind;
+    const CardConnector::ReaderChange change = m_card.FollowReaders();
+    ShowReaderChange(change);
+    if (change.kind == Kind::CardReplaced || change.kind == Kind::ConnectionLost) {
+        wxLogMessage("The card was changed before the PIN operation, which did not start");
+        ShowWarning(this, _("The card was changed. Kelvane now shows the card in the reader."));
+        return false;
+    }
+    return change.kind != Kind::CardTakenOut;
+}
+
+void MyKelvaneFrame::HandleMenuFollowCardReader(wxCommandEvent&)
+{
+    // GTK has turned the check item over before the event: it shows what the holder chose.
+    const bool on = m_menuSettings->IsChecked(ID_MENU_FOLLOW_CARD_READER);
+    WriteFollowCardReader(*m_config, on);
+    wxLogMessage("Follow the card reader = %s", on ? "on" : "off");
+    if (on)
+        StartFollowingTheCard();
+    else
+        StopFollowingTheCard();
+}
