@@ -40,12 +40,14 @@ void MyKelvaneFrame::StartFollowingTheCard()
             return;
         m_moduleReady = true;
     }
+    m_following = true;
     m_watchTimer.Start(kLookPeriodMilliseconds);
     LookAtTheReaders();
 }
 
 void MyKelvaneFrame::StopFollowingTheCard()
 {
+    m_following = false;
     m_watchTimer.Stop();
 }
 
@@ -58,7 +60,7 @@ void MyKelvaneFrame::LookAtTheReaders()
 {
     // A window rebuilt in another language leaves the old one to go at idle time; only the
     // new one looks, or the two would share out the module's slot events.
-    if (!m_watchTimer.IsRunning() || m_dialogsOpen.Any() || m_cardOperationsUnderWay > 0 ||
+    if (!m_following || ModalDialogsOpen::Any() || m_cardOperationsUnderWay > 0 ||
         wxTheApp->IsScheduledForDestruction(this))
         return;
     const CardOperationUnderWay looking(m_cardOperationsUnderWay);
@@ -100,7 +102,7 @@ void MyKelvaneFrame::ShowReaderChange(const CardConnector::ReaderChange& change)
 
 bool MyKelvaneFrame::CardShownIsStillInTheReader()
 {
-    if (!m_watchTimer.IsRunning())
+    if (!m_following)
         return true;
     using Kind = CardConnector::ReaderChange::Kind;
     const CardConnector::ReaderChange change = m_card.FollowReaders();

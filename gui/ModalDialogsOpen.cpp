@@ -2,10 +2,11 @@
 
 #include <utility>
 
+#include <gtk/gtk.h>
+
 #include <wx/defs.h>
 
-ModalDialogsOpen::ModalDialogsOpen(std::function<void()> lastClosed)
-    : m_lastClosed(std::move(lastClosed))
+ModalDialogsOpen::ModalDialogsOpen(std::function<void()> closed) : m_closed(std::move(closed))
 {
     Register();
 }
@@ -15,14 +16,26 @@ ModalDialogsOpen::~ModalDialogsOpen()
     Unregister();
 }
 
-int ModalDialogsOpen::Enter(wxDialog* dialog)
+bool ModalDialogsOpen::Any()
 {
-    m_open.insert(dialog);
+    // The toolkit's dialogs, its message boxes and the file choosers are all GTK windows made
+    // modal while they are shown.
+    GList* windows = gtk_window_list_toplevels();
+    bool open = false;
+    for (GList* each = windows; each != nullptr && !open; each = each->next) {
+        GtkWindow* window = GTK_WINDOW(each->data);
+        open = gtk_window_get_modal(window) && gtk_widget_get_visible(GTK_WIDGET(window));
+    }
+    g_list_free(windows);
+    return open;
+}
+
+int ModalDialogsOpen::Enter(wxDialog*)
+{
     return wxID_NONE;
 }
 
-void ModalDialogsOpen::Exit(wxDialog* dialog)
+void ModalDialogsOpen::Exit(wxDialog*)
 {
-    if (m_open.erase(dialog) != 0 && m_open.empty())
-        m_lastClosed();
+    m_closed();
 }

@@ -175,7 +175,9 @@ private:
 
     // Whether the module was loaded and initialised, so that the watch may call it.
     bool m_moduleReady = false;
-    // The watch's clock, and what pauses it: the dialogs open, a card operation under way.
+    // Whether the window follows the card; the watch's clock, and what pauses it: the dialogs open,
+    // a card operation under way.
+    bool m_following = false;
     wxTimer m_watchTimer;
     ModalDialogsOpen m_dialogsOpen;
     int m_cardOperationsUnderWay = 0;

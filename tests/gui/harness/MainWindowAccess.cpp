@@ -162,7 +162,12 @@ void MainWindowTestAccess::LookAtTheReaders()
 
 bool MainWindowTestAccess::Following() const
 {
-    return Frame().m_watchTimer.IsRunning();
+    return Frame().m_following;
+}
+
+void MainWindowTestAccess::StopTheWatchClock()
+{
+    Frame().m_watchTimer.Stop();
 }
 
 void MainWindowTestAccess::ToggleMenuItem(int id)

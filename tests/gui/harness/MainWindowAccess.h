@@ -87,8 +87,11 @@ public:
     void ChooseTab(int page);
     // What the watch's clock does at each tick: one look at the readers, shown.
     void LookAtTheReaders();
-    // Whether the watch's clock runs.
+    // Whether the window follows the card reader.
     bool Following() const;
+    // The watch's clock stopped, the window still following: a test then makes each look
+    // itself, at the moment it chooses.
+    void StopTheWatchClock();
 
 private:
     static MyKelvaneFrame& Frame() { return RequireMainWindow(); }
