@@ -393,6 +393,53 @@ INSTANTIATE_TEST_SUITE_P(
                         "Brīdinājums"}),
     NameOfCase());
 
+struct WordingCase
+{
+    const char* name;
+    const char* settings;
+    const char* label;
+    const char* help;
+};
+
+void PrintTo(const WordingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FollowTheCardReaderWordingTest : public CardWatchTest,
+                                       public ::testing::WithParamInterface<WordingCase>
+{
+};
+
+TEST_P(FollowTheCardReaderWordingTest, IsACheckItemOfTheSettingsMenuOnUntilTurnedOff)
+{
+    const WordingCase& c = GetParam();
+    WriteSettingsFile(c.settings);
+    StartFollowing(ReaderStateText(kReaderName, std::string()));
+
+    const wxMenuItem* item =
+        CurrentMainWindow()->GetMenuBar()->FindItem(ID_MENU_FOLLOW_CARD_READER);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetKind(), wxITEM_CHECK);
+    EXPECT_EQ(item->GetItemLabel().utf8_string(), c.label);
+    EXPECT_EQ(item->GetHelp().utf8_string(), c.help);
+    EXPECT_TRUE(Window().MenuItemChecked(ID_MENU_FOLLOW_CARD_READER));
+    ExitKelvane();
+    EXPECT_EQ(ReadSettingsFile().find("FollowCardReader"), std::string::npos)
+        << "a choice nobody made was stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, FollowTheCardReaderWordingTest,
+    ::testing::Values(
+        WordingCase{"English", "[Languages]\nSelected=60\n", "&Follow the card reader",
+                    "Show the card as soon as it is put in the reader, and clear the window when "
+                    "it is taken out"},
+        WordingCase{"Latvian", "[Languages]\nSelected=127\n", "&Sekot karšu lasītājam",
+                    "Rādīt karti, tiklīdz tā ievietota lasītājā, un notīrīt logu, kad tā ir "
+                    "izņemta"}),
+    NameOfCase());
+
 TEST_F(CardWatchTest, TheSameCardStillInTheReaderOpensThePinDialog)
 {
     StartFollowing(ReaderStateText(kReaderName, HolderCardText()));

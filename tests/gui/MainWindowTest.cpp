@@ -182,13 +182,18 @@ TEST_F(MainWindowTest, MenusCarryTheirIdentifiersAndHelpTexts)
     }
 
     wxMenu* settings = bar->GetMenu(0);
-    ASSERT_EQ(settings->GetMenuItemCount(), 5u);
+    ASSERT_EQ(settings->GetMenuItemCount(), 6u);
     EXPECT_EQ(settings->FindItemByPosition(1)->GetItemLabelText(), "Language");
     EXPECT_NE(settings->FindItemByPosition(1)->GetSubMenu(), nullptr);
-    // A check item, without an icon (TypePinsOnComputerTest).
+    // Check items, without an icon (TypePinsOnComputerTest, CardWatchTest).
     EXPECT_EQ(settings->FindItemByPosition(2)->GetId(), ID_MENU_TYPE_PINS_ON_COMPUTER);
-    EXPECT_TRUE(settings->FindItemByPosition(3)->IsSeparator());
-    EXPECT_EQ(settings->FindItemByPosition(4)->GetId(), wxID_EXIT);
+    EXPECT_EQ(settings->FindItemByPosition(3)->GetId(), ID_MENU_FOLLOW_CARD_READER);
+    EXPECT_EQ(settings->FindItemByPosition(3)->GetKind(), wxITEM_CHECK);
+    EXPECT_EQ(settings->FindItemByPosition(3)->GetHelp(),
+              "Show the card as soon as it is put in the reader, and clear the window when it is "
+              "taken out");
+    EXPECT_TRUE(settings->FindItemByPosition(4)->IsSeparator());
+    EXPECT_EQ(settings->FindItemByPosition(5)->GetId(), wxID_EXIT);
 }
 
 TEST_F(MainWindowTest, ResetToNotConnectedClearsAFilledWindow)

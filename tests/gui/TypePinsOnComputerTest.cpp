@@ -82,14 +82,14 @@ TEST_P(TypePinsOnComputerWordingTest, IsACheckItemOfTheSettingsMenuOffUntilChose
     ASSERT_TRUE(StartKelvane());
 
     wxMenu* settings = Window().GetMenuBar()->GetMenu(0);
-    // Between the language and the separator before Exit.
-    ASSERT_EQ(settings->GetMenuItemCount(), 5u);
+    // Between the language and Follow the card reader, before the separator and Exit.
+    ASSERT_EQ(settings->GetMenuItemCount(), 6u);
     const wxMenuItem* item = settings->FindItemByPosition(2);
     EXPECT_EQ(item->GetId(), ID_MENU_TYPE_PINS_ON_COMPUTER);
     EXPECT_EQ(item->GetKind(), wxITEM_CHECK);
     EXPECT_EQ(item->GetItemLabelText().utf8_string(), c.label);
     EXPECT_EQ(item->GetHelp().utf8_string(), c.help);
-    EXPECT_TRUE(settings->FindItemByPosition(3)->IsSeparator());
+    EXPECT_EQ(settings->FindItemByPosition(3)->GetId(), ID_MENU_FOLLOW_CARD_READER);
     EXPECT_FALSE(Checked());
 
     ExitKelvane();

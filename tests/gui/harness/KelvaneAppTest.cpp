@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/config.h>
@@ -24,6 +25,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The settings entry of Settings > Follow the card reader, as the settings file names it.
+const char kFollowCardReaderEntry[] = "FollowCardReader";
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -202,11 +206,14 @@ bool KelvaneAppTest::StartKelvane()
 {
     m_running = App().OnInit();
     // Only the tests of the watch meet it: the others' module calls, log lines and boxes stay
-    // those of the holder's clicks. The choice is the holder's stored one, made before the
-    // window, once shown, reads it; a store the program keeps saves it at exit.
-    if (m_running && !m_followCardReader) {
+    // those of the holder's clicks. The choice goes where the holder's would be, in the
+    // settings, before the window, once shown, reads it; a test whose settings file makes the
+    // choice itself keeps it. The exit takes it out again (see ExitKelvane).
+    if (m_running && !m_followCardReader &&
+        !wxConfigBase::Get()->HasEntry(kFollowCardReaderEntry)) {
         WriteFollowCardReader(*wxConfigBase::Get(), false);
         Window().GetMenuBar()->Check(ID_MENU_FOLLOW_CARD_READER, false);
+        m_followCardReaderWritten = true;
     }
     ProcessEvents();
     return m_running;
@@ -217,6 +224,10 @@ void KelvaneAppTest::ExitKelvane()
     if (wxWindow* window = wxTheApp->GetTopWindow())
         window->Close(true);
     ProcessEvents();
+    // The settings file a test reads after the exit holds only what the test and the program
+    // put there.
+    if (std::exchange(m_followCardReaderWritten, false))
+        wxConfigBase::Get()->DeleteEntry(kFollowCardReaderEntry);
     App().OnExit();
     m_running = false;
 }

@@ -99,6 +99,8 @@ private:
     ExternalPrograms m_programs;
     bool m_running = false;
     bool m_followCardReader = false;
+    // Whether the start wrote the setting off, for the exit to take it out.
+    bool m_followCardReaderWritten = false;
     std::size_t m_logMark = 0;
 };
 
