@@ -58,6 +58,7 @@ KEYPAD_DIALOG=${DIALOGS[0]#*:}
 start_program() { # home [env assignments...]
     local home=$1
     shift
+    keep_watch_off "$home"
     env HOME="$home" LANG="$LANGUAGE_CODE" "$@" "$KELVANE" >/dev/null 2>&1 &
     APP=$!
 }

@@ -167,11 +167,24 @@ wait_log_line() { # home line
     wait_log_count "$1" "$2" 1
 }
 
+# Settings > Follow the card reader off in the home's settings, unless they choose already:
+# these tests drive the Connect button, and their log lines and boxes are those of its flows.
+# The entry goes before the first group, where the settings keep their ungrouped entries.
+keep_watch_off() { # home
+    local settings="$1/.Kelvane"
+    if [ -f "$settings" ] && grep -q '^FollowCardReader=' "$settings"; then
+        return 0
+    fi
+    { echo "FollowCardReader=0"; [ ! -f "$settings" ] || cat "$settings"; } >"$settings.new"
+    mv "$settings.new" "$settings"
+}
+
 # Starts Kelvane with the home and the environment assignments given and waits for its main
 # window: APP is its process, WINDOW its window. Without a window the test ends there.
 start_kelvane() { # home [env assignments...]
     local home=$1
     shift
+    keep_watch_off "$home"
     env HOME="$home" "$@" "$KELVANE" >/dev/null 2>&1 &
     APP=$!
     WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
