@@ -28,7 +28,14 @@ void MyKelvaneFrame::StartFollowingTheCard()
     // or initialised is told at the next card operation, which tries again.
     if (!m_card.ModuleLoaded()) {
         const wxString modulePath(kPkcs11ModulePath);
-        if (m_card.LoadModule(modulePath))
+        bool failed = false;
+        {
+            // The toolkit logs the dynamic linker's words itself; the connect that tells the
+            // failure logs them with it.
+            const wxLogNull quiet;
+            failed = m_card.LoadModule(modulePath).has_value();
+        }
+        if (failed)
             return;
         LogModuleLoaded(modulePath);
     }

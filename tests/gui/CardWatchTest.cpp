@@ -17,6 +17,7 @@
 #include "HolderCertificates.h"
 #include "MainWindowAccess.h"
 #include "PinFlowFixture.h"
+#include "card/ModulePath.h"
 #include "gui/KelvaneFrame.h"
 #include "gui/MyChangePinDlg.h"
 #include "gui/MyChangePinPadDlg.h"
@@ -451,6 +452,73 @@ TEST_F(CardWatchTest, TheSameCardStillInTheReaderOpensThePinDialog)
     EXPECT_EQ(Lines(journal.begin(), journal.begin() + 5), QuietLookCalls(1));
     EXPECT_EQ(NewLogMessages().front(), "Change of PIN1 requested");
 }
+
+struct ModuleFailureCase
+{
+    const char* name;
+    void (*arrange)(CardWatchTest& test);
+    // What the start logs after its own lines; the connect's box and one line it logs.
+    Lines startLines;
+    std::string box;
+    std::string connectLine;
+};
+
+void PrintTo(const ModuleFailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ModuleFailureAtStartTest : public CardWatchTest,
+                                 public ::testing::WithParamInterface<ModuleFailureCase>
+{
+public:
+    using CardWatchTest::RemoveModuleFile;
+};
+
+TEST_P(ModuleFailureAtStartTest, SaysNothingThenIsToldAtTheConnectAsWithoutTheWatch)
+{
+    const ModuleFailureCase& c = GetParam();
+    LoadSimState(ReaderStateText(kReaderName, HolderCardText()));
+    c.arrange(*this);
+    FollowTheCardReader();
+    // No box at the start: an unexpected one fails the test.
+    ASSERT_TRUE(StartKelvane());
+    const Lines log = LogMessages();
+    const auto reader = std::find(log.begin(), log.end(), "No Prefered Reader");
+    ASSERT_NE(reader, log.end());
+    EXPECT_EQ(Lines(reader + 1, log.end()), c.startLines);
+    MarkLog();
+
+    WithDialogs([] { MainWindowTestAccess().ClickConnect(); }, {Expect(ExpectError(c.box))});
+
+    const Lines connect = NewLogMessages();
+    EXPECT_NE(std::find(connect.begin(), connect.end(), c.connectLine), connect.end());
+    EXPECT_EQ(Window().ConnectedSlot(), std::nullopt);
+}
+
+const std::string kModulePath = kPkcs11ModulePath;
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ModuleFailureAtStartTest,
+    ::testing::Values(
+        ModuleFailureCase{
+            "NoModuleFile",
+            [](CardWatchTest& test) {
+                static_cast<ModuleFailureAtStartTest&>(test).RemoveModuleFile();
+            },
+            {},
+            "The PKCS#11 module couldn't be loaded. Please check your installation.\nError No "
+            "such file or directory",
+            "Failed to load " + kModulePath + ". Error \"No such file or directory\""},
+        ModuleFailureCase{"InitialisationFailing",
+                          [](CardWatchTest&) {
+                              sim_force_result("C_Initialize", 1, CKR_GENERAL_ERROR);
+                              sim_force_result("C_Initialize", 2, CKR_GENERAL_ERROR);
+                          },
+                          {kModulePath + " loaded OK", "CCryptoki object created successfully"},
+                          "Error CKR_GENERAL_ERROR occured while initilizing the PKCS#11 module.",
+                          "Error CKR_GENERAL_ERROR occured while initilizing the PKCS#11 module."}),
+    NameOfCase());
 
 TEST_F(CardWatchTest, TheClockLooksByItself)
 {
