@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "app/SettingsStore.h"
 #include "card/ReturnValueNames.h"
 #include "gui/CardOperationUnderWay.h"
 #include "gui/MyKelvaneFrame.h"
@@ -50,6 +51,9 @@ void MyKelvaneFrame::ProcessCardReading()
 {
     if (!InitializePkcs11Module())
         return;
+    // A watch that the module kept from starting with the window starts once it is ready.
+    if (!m_following && ReadFollowCardReader(*m_config))
+        StartFollowingTheCard();
     ReadTheCardInTheReader(true);
 }
 

@@ -494,6 +494,13 @@ TEST_P(ModuleFailureAtStartTest, SaysNothingThenIsToldAtTheConnectAsWithoutTheWa
     const Lines connect = NewLogMessages();
     EXPECT_NE(std::find(connect.begin(), connect.end(), c.connectLine), connect.end());
     EXPECT_EQ(Window().ConnectedSlot(), std::nullopt);
+    EXPECT_FALSE(Window().Following());
+
+    // The module put right, the next connect reads the card and the watch starts with it.
+    UseSimulatedMiddleware();
+    Window().ClickConnect();
+    ExpectShownAndConnected("Dārta");
+    EXPECT_TRUE(Window().Following());
 }
 
 const std::string kModulePath = kPkcs11ModulePath;
