@@ -5,6 +5,7 @@
 // themselves, but for the one that shows the clock at work.
 
 #include <algorithm>
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "HolderCertificates.h"
 #include "MainWindowAccess.h"
 #include "PinFlowFixture.h"
+#include "TimeLimits.h"
 #include "card/ModulePath.h"
 #include "gui/KelvaneFrame.h"
 #include "gui/MyChangePinDlg.h"
@@ -536,7 +538,10 @@ TEST_F(CardWatchTest, TheClockLooksByItself)
     MarkLog();
 
     ASSERT_EQ(sim_remove_card(kReader), 0) << sim_last_error();
-    for (int round = 0; round < 400 && Window().ConnectedSlot(); ++round) {
+    // The main loop runs until the window lets the card go: the clock's next tick, within half
+    // a second. The limit only ends a watch that never looks.
+    const auto limit = std::chrono::steady_clock::now() + TimeLimit(std::chrono::seconds(10));
+    while (Window().ConnectedSlot() && std::chrono::steady_clock::now() < limit) {
         wxMilliSleep(10);
         ProcessEvents();
     }
