@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/utils.h>
+
 #include "CardReadingLog.h"
 #include "CaseName.h"
 #include "DialogInput.h"
@@ -333,7 +335,7 @@ TEST_F(CardWatchTest, TheWatchWaitsUnderAKeypadOperation)
         },
         {OnReaderKeypad(Operation::Change, nullptr,
                         [] {
-                            sim_insert_card(1, SecondHolderCardText().c_str());
+                            EXPECT_EQ(sim_insert_card(1, SecondHolderCardText().c_str()), 0);
                             const int before = CallCount("C_GetSlotList");
                             MainWindowTestAccess().LookAtTheReaders();
                             EXPECT_EQ(CallCount("C_GetSlotList"), before)
