@@ -10,21 +10,32 @@ source "$(dirname "$0")/pcsc_lib.sh"
 
 READER="Kelvane Bench Reader 00 00"
 
-# The holder's fields as screen readers read them, once the tree shows the given name.
-expect_holder_shown() { # first last number
+# The holder's fields as screen readers read them: each of the three pages names the holder.
+# The pages fill one certificate at a time, so the check waits until all three show.
+holder_shown() { # first last number
     local tree
-    tree=$(tree_showing "text [First Name] = $1") || { fail "the window never showed $1's card"; return 1; }
-    expect_eq 3 "$(grep -cxF "text [First Name] = $1" <<<"$tree" || true)" "pages with the first name $1"
-    expect_eq 3 "$(grep -cxF "text [Last Name] = $2" <<<"$tree" || true)" "pages with the last name $2"
-    expect_eq 3 "$(grep -cxF "text [Personal Number] = $3" <<<"$tree" || true)" "pages with $3"
+    tree=$("$ATSPI_TREE" "$PROGRAM" | sed 's/^ *//') || return 1
+    [ "$(grep -cxF "text [First Name] = $1" <<<"$tree")" = 3 ] &&
+        [ "$(grep -cxF "text [Last Name] = $2" <<<"$tree")" = 3 ] &&
+        [ "$(grep -cxF "text [Personal Number] = $3" <<<"$tree")" = 3 ]
+}
+
+expect_holder_shown() { # first last number
+    wait_until holder_shown "$@" ||
+        fail "the pages never showed the card of $1 $2 ($3); they hold: $("$ATSPI_TREE" "$PROGRAM" | grep -o 'text \[.*\] = .*' | paste -sd'|')"
 }
 
 # Not connected, and no field of any page holds anything: a card that is gone leaves none of
 # its holder's data on screen.
-expect_nothing_shown() {
+nothing_shown() {
     local tree
-    tree=$(tree_showing 'status bar [Not connected]') || { fail "screen readers were never told Not connected"; return 1; }
-    expect_eq "" "$(grep '^text \[.*\] = .' <<<"$tree" || true)" "fields left filled once the card went"
+    tree=$("$ATSPI_TREE" "$PROGRAM" | sed 's/^ *//') || return 1
+    grep -qxF 'status bar [Not connected]' <<<"$tree" && ! grep -q '^text \[.*\] = .' <<<"$tree"
+}
+
+expect_nothing_shown() {
+    wait_until nothing_shown ||
+        fail "the window still shows a card that went: $("$ATSPI_TREE" "$PROGRAM" | grep -o -e 'text \[.*\] = ..*' -e 'status bar .*' | paste -sd'|')"
 }
 
 card_commands() {
