@@ -10,7 +10,9 @@
 #     pictures decoded once however often the windows are built;
 #   - a connect in process on OpenSC's module over the PC/SC bench of tests/pcsc/ (brought up
 #     in a private folder, taken down on exit), next to the bare module calls on OpenSC's
-#     function list: card commands from the card's journal, and medians of RUNS connects.
+#     function list: card commands from the card's journal, and medians of RUNS connects;
+#   - what following the card costs on that bench (bench/watch.sh): card commands and
+#     processor time while idle, and how soon a card taken out or put in shows.
 # Absolute times on a shared machine mean little; the ratios hold. The load average is
 # printed before and after so that a noisy run shows as one.
 set -euo pipefail
@@ -20,10 +22,10 @@ runs=${RUNS:-9}
 
 "$root/scripts/install-deps.sh"
 echo "Building (Release) in $build ..."
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVANE_SANITIZE=OFF -DKELVANE_BENCH=ON \
   -DKELVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${JOBS:-2}" --target kelvane kelvane_bench_minimal_frame \
-  kelvane_bench_until_mapped kelvane_bench_connect kelvane_bench_pcsc_connect >/dev/null
+  kelvane_bench_until_mapped kelvane_bench_connect kelvane_bench_pcsc_connect kelvane_bench_opensc >/dev/null
 bin="$build/bin"
 
 # shellcheck source=scripts/xvfb.sh
@@ -128,4 +130,9 @@ echo "$runs alternating starts each and $runs alternating connects on PC/SC, the
 echo "put back before each (commands counted from the module already initialised);"
 echo "module calls and pictures as checked above."
 [ "$connect_status" -ne 0 ] || connect_status=$pcsc_status
+
+echo
+watch_status=0
+"$root/bench/watch.sh" || watch_status=$?
+[ "$connect_status" -ne 0 ] || connect_status=$watch_status
 exit "$connect_status"

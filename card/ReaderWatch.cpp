@@ -25,11 +25,23 @@ std::set<CK_SLOT_ID> ReaderView::TokenSlots() const
 
 ReaderView ReaderWatch::Look(CK_FUNCTION_LIST_PTR module)
 {
+    if (m_lastWholeLook && ++m_looksSinceWholeLook < kWholeLookEvery) {
+        const Drained drained = Drain(module);
+        if (!drained.events && drained.lastAnswer == CKR_NO_EVENT)
+            return *m_lastWholeLook;
+    }
+    return WholeLook(module);
+}
+
+ReaderView ReaderWatch::WholeLook(CK_FUNCTION_LIST_PTR module)
+{
     ReaderView view;
     // The listing counts with a null list first, which is the call that heals OpenSC.
     const SlotList list = ListSlots(module, CK_FALSE);
     view.listResult = list.result;
-    DrainEvents(module);
+    Drain(module);
+    m_looksSinceWholeLook = 0;
+    m_lastWholeLook.reset();
     if (list.result != CKR_OK)
         return view;
     for (CK_SLOT_ID id : list.Slots()) {
@@ -38,18 +50,30 @@ ReaderView ReaderWatch::Look(CK_FUNCTION_LIST_PTR module)
             continue;
         view.slots.push_back({id, (info.flags & CKF_TOKEN_PRESENT) != 0, ReaderName(info)});
     }
+    m_lastWholeLook = view;
     return view;
 }
 
 void ReaderWatch::DrainEvents(CK_FUNCTION_LIST_PTR module)
 {
+    Drain(module);
+    m_lastWholeLook.reset();
+}
+
+ReaderWatch::Drained ReaderWatch::Drain(CK_FUNCTION_LIST_PTR module)
+{
     // A module that never runs out of events is left after the bound; the slots' own state,
     // asked next, still tells what is in them.
+    Drained drained;
     CK_SLOT_ID slot = 0;
-    for (CK_ULONG drained = 0; drained < kMaxSlotEventsDrained &&
-                               module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr) == CKR_OK;
-         ++drained)
+    for (CK_ULONG count = 0; count < kMaxSlotEventsDrained; ++count) {
+        drained.lastAnswer = module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr);
+        if (drained.lastAnswer != CKR_OK)
+            break;
         m_eventSlots.insert(slot);
+        drained.events = true;
+    }
+    return drained;
 }
 
 std::set<CK_SLOT_ID> ReaderWatch::TakeEventSlots()

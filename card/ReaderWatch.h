@@ -36,12 +36,21 @@ struct ReaderView
 // The slot events are the module's only word that a card was taken out and put back between
 // two looks; the watch keeps those it drained until the connection check takes them, so that
 // the check sees them whichever of the two drained them.
+//
+// A whole look costs OpenSC a PC/SC request or more for every slot of every reader, about a
+// hundred on a desk with three readers, and most looks find nothing. So between whole looks
+// the watch only drains the events: a card put in or taken out raises one in its slot, and
+// the first look that drains one, or any answer but "no event", is a whole look. Every
+// kWholeLookEvery-th look is whole all the same: a reader plugged in, or a card stack that
+// restarted, raises no event until the slots are listed again.
 class ReaderWatch
 {
 public:
-    // One whole look; its events join those kept for the check.
+    // One look; its events join those kept for the check. Between whole looks, the view of
+    // the last whole look when no event came.
     ReaderView Look(CK_FUNCTION_LIST_PTR module);
-    // Only the events, for a check made without a look.
+    // Only the events, for a check made without a look. The next look is a whole one: the
+    // events it would have seen are the check's now.
     void DrainEvents(CK_FUNCTION_LIST_PTR module);
     // The slots that raised an event since the last call, which forgets them.
     std::set<CK_SLOT_ID> TakeEventSlots();
@@ -52,7 +61,22 @@ public:
     // As if no look had been made: the next one finds every token in changed.
     void ForgetTokenSlots() { m_lastTokenSlots.reset(); }
 
+    // One whole look in so many: every 5 seconds at the window's pace of two looks a second.
+    static constexpr int kWholeLookEvery = 10;
+
 private:
+    struct Drained
+    {
+        bool events = false;
+        // The module's last answer: CKR_NO_EVENT once it has none left.
+        CK_RV lastAnswer = CKR_NO_EVENT;
+    };
+    Drained Drain(CK_FUNCTION_LIST_PTR module);
+    ReaderView WholeLook(CK_FUNCTION_LIST_PTR module);
+
     std::set<CK_SLOT_ID> m_eventSlots;
+    // The last whole look, while the looks after it may stand on it.
+    std::optional<ReaderView> m_lastWholeLook;
+    int m_looksSinceWholeLook = 0;
     std::optional<std::set<CK_SLOT_ID>> m_lastTokenSlots;
 };

@@ -14,6 +14,7 @@
 #include "card/CardConnector.h"
 #include "card/CardReadingReport.h"
 #include "card/Pkcs11Module.h"
+#include "card/ReaderWatch.h"
 
 namespace {
 
@@ -73,14 +74,37 @@ TEST_F(ReaderWatchTest, ALookListsDrainsAndDescribesTheSlotsAndNeverAsksAToken)
 {
     ConnectedOn(ReaderWith(kReaderA, HolderCardText()) + ReaderWith(kReaderB, ""));
 
-    EXPECT_EQ(Look(), Kind::Nothing);
+    // Between whole looks, a look that finds no event only drains.
+    for (int look = 1; look < ReaderWatch::kWholeLookEvery; ++look)
+        EXPECT_EQ(Look(), Kind::Nothing);
+    EXPECT_EQ(JournalFunctions(), Calls(ReaderWatch::kWholeLookEvery - 1, "C_WaitForSlotEvent"));
 
+    sim_journal_clear();
+    EXPECT_EQ(Look(), Kind::Nothing);
     // The count with a null list first, which makes OpenSC open its PC/SC context again.
     EXPECT_EQ(JournalFunctions(),
               (Calls{"C_GetSlotList", "C_GetSlotList", "C_WaitForSlotEvent", "C_GetSlotInfo",
                      "C_GetSlotInfo", "C_GetSlotInfo", "C_GetSlotInfo"}));
     EXPECT_EQ(CallCount("C_GetTokenInfo"), 0);
     EXPECT_EQ(CallCount("C_OpenSession"), 0);
+}
+
+TEST_F(ReaderWatchTest, AnEventOrAnAnswerButNoEventBetweenWholeLooksMakesAWholeLook)
+{
+    ConnectedOn(ReaderWith(kReaderA, HolderCardText()));
+    ASSERT_EQ(Look(), Kind::Nothing);
+
+    // A card stack that went away answers the drain with an error: the slots are listed
+    // again at once, which is what brings OpenSC's PC/SC context back.
+    ASSERT_EQ(sim_force_result("C_WaitForSlotEvent", 1, CKR_DEVICE_ERROR), 0) << sim_last_error();
+    sim_journal_clear();
+    EXPECT_EQ(Look(), Kind::Nothing);
+    EXPECT_EQ(CallCount("C_GetSlotList"), 2);
+
+    // A card taken out raises an event: told at the first look after it.
+    ASSERT_EQ(Look(), Kind::Nothing);
+    ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
+    EXPECT_EQ(Look(), Kind::CardTakenOut);
 }
 
 TEST_F(ReaderWatchTest, ACardPutInIsToldOnceAndAnEmptyReadersEventsNever)
@@ -181,6 +205,7 @@ TEST_F(ReaderWatchTest, ASecondCardIsToldOnceUntilItIsTakenOut)
 TEST_F(ReaderWatchTest, AListingThatFailsIsToldAndLeavesTheConnection)
 {
     ConnectedOn(ReaderWith(kReaderA, HolderCardText()));
+    ASSERT_EQ(sim_force_result("C_WaitForSlotEvent", 1, CKR_DEVICE_ERROR), 0) << sim_last_error();
     ASSERT_EQ(sim_force_result("C_GetSlotList", 1, CKR_GENERAL_ERROR), 0) << sim_last_error();
 
     const CardConnector::ReaderChange change = m_card.FollowReaders();

@@ -22,6 +22,7 @@
 #include "PinFlowFixture.h"
 #include "TimeLimits.h"
 #include "card/ModulePath.h"
+#include "card/ReaderWatch.h"
 #include "gui/KelvaneFrame.h"
 #include "gui/MyChangePinDlg.h"
 #include "gui/MyChangePinPadDlg.h"
@@ -169,12 +170,14 @@ TEST_F(CardWatchTest, AQuietLookSendsTheCardNothingAndAsksNoToken)
 {
     StartFollowing(ReaderStateText(kReaderName, HolderCardText()) + OtherReaderWith(std::string()));
 
-    for (int look = 0; look < 3; ++look)
+    // The look after the start's reading is whole; the looks after it that find no event
+    // only drain, until the watch's next whole look.
+    for (int look = 0; look <= ReaderWatch::kWholeLookEvery; ++look)
         Look();
 
-    Lines expected;
-    for (int look = 0; look < 3; ++look)
-        expected = Joined(expected, QuietLookCalls(2));
+    Lines expected = QuietLookCalls(2);
+    expected.insert(expected.end(), ReaderWatch::kWholeLookEvery - 1, "C_WaitForSlotEvent");
+    expected = Joined(expected, QuietLookCalls(2));
     EXPECT_EQ(JournalFunctions(), expected);
     EXPECT_EQ(NewLogMessages(), Lines{});
 }

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# What following the card costs, on OpenSC's module over the PC/SC bench of tests/pcsc/: the
+# real program (Release, build/bench), its card in a vpcd reader, shown without a click.
+#   - idle: the card commands the card answers and the processor time the program and pcscd
+#     take while nothing changes, for SECONDS seconds (60 unless set), with the watch on and,
+#     as the floor, with it off (the same program, the same card shown);
+#   - how soon a card taken out and a card put back show: from the bench's `remove` or
+#     `insert` returning to the log's line for it, RUNS times each (5 unless set), medians.
+# Run by bench/run.sh after its other figures, or alone once build/bench is built.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin="$root/build/bench/bin"
+seconds=${SECONDS_IDLE:-60}
+runs=${RUNS:-5}
+pcsc="$root/tests/pcsc/stack.sh"
+reader="Kelvane Bench Reader 00 00"
+[ -x "$bin/kelvane_bench_opensc" ] ||
+  cmake --build "$root/build/bench" -j"${JOBS:-2}" --target kelvane_bench_opensc >/dev/null
+
+# shellcheck source=scripts/xvfb.sh
+source "$root/scripts/xvfb.sh"
+# shellcheck source=scripts/wait.sh
+source "$root/scripts/wait.sh"
+own_display=0
+if [ -z "${DISPLAY:-}" ]; then
+  start_xvfb
+  own_display=1
+fi
+work=$(mktemp -d /tmp/kelvane-watch.XXXXXX)
+app=""
+cleanup() {
+  [ -z "$app" ] || kill "$app" 2>/dev/null || true
+  [ ! -d "$work/pcsc" ] || "$pcsc" down "$work/pcsc" || true
+  [ "$own_display" = 0 ] || stop_xvfb
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+export LANG=en_US.UTF-8 NO_AT_BRIDGE=1
+unset LC_ALL LANGUAGE
+"$pcsc" up "$work/pcsc" >/dev/null
+"$pcsc" insert 0 "$work/pcsc"
+mapfile -t pcsc_env <"$work/pcsc/env"
+
+log() { sed -E 's/^[0-9-]+ [0-9:]+: //' "$HOME/.Kelvane-data/KelvaneLogs.txt" 2>/dev/null; }
+log_count() { log | grep -cxF "$1" || true; }
+# For wait_until, which runs its command anew each time.
+log_count_above() { [ "$(log_count "$1")" -gt "$2" ]; }
+commands() { "$pcsc" state "$work/pcsc" | sed -n 's/^commands=//p'; }
+# Clock ticks a process has run, user and system.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+pcscd_pid() {
+  local pid
+  for pid in $(pgrep -x pcscd); do
+    tr '\0' ' ' <"/proc/$pid/cmdline" | grep -qF "$work/pcsc" && { echo "$pid"; return; }
+  done
+}
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+now_ms() { date +%s%3N; }
+
+# Starts the program with the watch on or off, its card shown (read by the watch, or by
+# Connect from the keyboard), and waits until it is.
+start_program() { # on|off
+  export HOME="$work/home-$1"
+  mkdir -p "$HOME"
+  echo "FollowCardReader=$([ "$1" = on ] && echo 1 || echo 0)" >"$HOME/.Kelvane"
+  env "${pcsc_env[@]}" "$bin/kelvane_bench_opensc" >/dev/null 2>&1 &
+  app=$!
+  local window
+  window=$(wait_window "$app" "Orvanta Kelvane") || { echo "no main window" >&2; exit 1; }
+  [ "$1" = on ] || { xdotool windowfocus --sync "$window"; xdotool key --clearmodifiers space; }
+  wait_until log_count_above "Parsing OK" 1 || { echo "the card was not shown" >&2; exit 1; }
+}
+
+stop_program() {
+  kill "$app"
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+
+# Processor time (% of one core) of the program and of pcscd, and card commands, over the
+# idle period; one line.
+idle_figures() {
+  local pcscd c0 c1 a0 a1 p0 p1 hz
+  hz=$(getconf CLK_TCK)
+  pcscd=$(pcscd_pid)
+  c0=$(commands); a0=$(ticks "$app"); p0=$(ticks "$pcscd")
+  # The idle period is what is measured: a time, not a wait for a state.
+  sleep "$seconds"
+  c1=$(commands); a1=$(ticks "$app"); p1=$(ticks "$pcscd")
+  awk -v a=$((a1 - a0)) -v p=$((p1 - p0)) -v c=$((c1 - c0)) -v s="$seconds" -v hz="$hz" \
+    'BEGIN { printf "%.3f %.3f %d\n", 100 * a / hz / s, 100 * p / hz / s, c }'
+}
+
+start_program off
+read -r floorApp floorPcscd floorCommands < <(idle_figures)
+stop_program
+
+start_program on
+read -r watchApp watchPcscd watchCommands < <(idle_figures)
+
+# A card taken out, then put back: from the bench's verb returning to the window's log line.
+: >"$work/out.ms"
+: >"$work/in.ms"
+for _ in $(seq "$runs"); do
+  before=$(log_count "The card was taken out of the reader \"$reader\"")
+  "$pcsc" remove "$work/pcsc"
+  t0=$(now_ms)
+  wait_until log_count_above "The card was taken out of the reader \"$reader\"" "$before" ||
+    { echo "the card taken out was not noticed" >&2; exit 1; }
+  echo $(($(now_ms) - t0)) >>"$work/out.ms"
+  before=$(log_count "Reading content of the card on reader \"$reader\"")
+  "$pcsc" insert 0 "$work/pcsc"
+  t0=$(now_ms)
+  wait_until log_count_above "Reading content of the card on reader \"$reader\"" "$before" ||
+    { echo "the card put back was not noticed" >&2; exit 1; }
+  echo $(($(now_ms) - t0)) >>"$work/in.ms"
+  # The card read in full before it goes again.
+  wait_until log_count_above "Parsing OK" $((2 * $(log_count "Reading content of the card on reader \"$reader\"") - 1))
+done
+stop_program
+
+printf "%-46s %12s %12s\n" "Following the card (OpenSC over PC/SC)" "watch on" "watch off"
+printf "%-46s %12s %12s\n" "  card commands in ${seconds} s idle" "$watchCommands" "$floorCommands"
+printf "%-46s %12s %12s\n" "  Kelvane's processor time, idle (% of a core)" "$watchApp" "$floorApp"
+printf "%-46s %12s %12s\n" "  pcscd's processor time, idle (% of a core)" "$watchPcscd" "$floorPcscd"
+printf "%-46s %12s %12s\n" "  card taken out, shown within (ms, median)" "$(median <"$work/out.ms")" "-"
+printf "%-46s %12s %12s\n" "  card put in, reading begun within (ms, median)" "$(median <"$work/in.ms")" "-"
+echo "Medians of $runs removals and insertions each; the log is polled every 100 ms."
