@@ -22,6 +22,9 @@ start_xvfb
 # A home of its own, so the demonstration leaves the user's settings and log alone.
 demo_home=$(mktemp -d)
 log="$demo_home/.Kelvane-data/KelvaneLogs.txt"
+# The screenshots are of the Welcome page and of the card after Connect: without the watch,
+# which would read the card before the first one is taken.
+echo "FollowCardReader=0" >"$demo_home/.Kelvane"
 HOME="$demo_home" "$build/bin/kelvane-demo" &
 app=$!
 stop_demo() {
