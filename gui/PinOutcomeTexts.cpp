@@ -29,7 +29,10 @@ enum class Args
     ReturnValue,
     ReturnValueAndPin,
     // As ReturnValueAndPin, and the box says under it why the card refused the new PIN.
-    ReturnValueAndPinWithReason
+    ReturnValueAndPinWithReason,
+    // As ReturnValueAndPin, and the box and the log say under it that the card may or may
+    // not have taken the new PIN, which to try first and that the card counts the tries.
+    ReturnValueAndPinAnswerLost
 };
 
 struct Row
@@ -51,6 +54,9 @@ const char kSessionFailed[] =
     wxTRANSLATE("Error \"%s\" occured while opening a session on the smart card");
 const char kSessionFailedLog[] = "Error \"%s\" occured while opening a session on the smart card";
 const char kCancelledLog[] = "Request canceled by user";
+const char kChangeFailed[] = wxTRANSLATE("Error \"%s\" while changing %s of the card");
+const char kChangeFailedLog[] = "Error \"%s\" while changing %s of the card";
+const char kUnblockFailed[] = wxTRANSLATE("Error \"%s\" while unblocking %s of the card");
 
 // clang-format off
 const Row kRows[] = {
@@ -84,9 +90,10 @@ const Row kRows[] = {
     {kChange, PinTurn::LoginFailed, Way::Any, PinBox::Error,
      wxTRANSLATE("Error \"%s\" while authenticating to the card"),
      "Error \"%s\" while authenticating to the card", Args::ReturnValue},
-    {kChange, PinTurn::CallFailed, Way::Any, PinBox::Error,
-     wxTRANSLATE("Error \"%s\" while changing %s of the card"),
-     "Error \"%s\" while changing %s of the card", Args::ReturnValueAndPinWithReason},
+    {kChange, PinTurn::CallFailed, Way::Any, PinBox::Error, kChangeFailed, kChangeFailedLog,
+     Args::ReturnValueAndPinWithReason},
+    {kChange, PinTurn::AnswerLost, Way::Any, PinBox::Error, kChangeFailed, kChangeFailedLog,
+     Args::ReturnValueAndPinAnswerLost},
 
     // Unblock: the boxes, and the log only for what the keypad did.
     {kUnblock, PinTurn::Requested, Way::Any, PinBox::None, kNone, kNone, Args::None},
@@ -113,9 +120,12 @@ const Row kRows[] = {
      kSessionFailedLog, Args::ReturnValue},
     {kUnblock, PinTurn::LoginFailed, Way::Any, PinBox::Error,
      wxTRANSLATE("Error \"%s\" while verifying the PUK of the card"), kNone, Args::ReturnValue},
-    {kUnblock, PinTurn::CallFailed, Way::Any, PinBox::Error,
-     wxTRANSLATE("Error \"%s\" while unblocking %s of the card"), kNone,
+    {kUnblock, PinTurn::CallFailed, Way::Any, PinBox::Error, kUnblockFailed, kNone,
      Args::ReturnValueAndPinWithReason},
+    // The log hears of it, whichever way the PUK was typed: a later look at the log must be
+    // able to explain a card whose PIN works again, or not, after a box that said neither.
+    {kUnblock, PinTurn::AnswerLost, Way::Any, PinBox::Error, kUnblockFailed, kNone,
+     Args::ReturnValueAndPinAnswerLost},
 };
 // clang-format on
 
@@ -135,6 +145,43 @@ const RefusalReason kNewPinRefusalReasons[] = {
     {CKR_PIN_LEN_RANGE,
      wxTRANSLATE("The new %s is too short or too long for the card. Please try again.")},
 };
+
+// Under the box of a change or unblock whose answer was lost: the card may hold either PIN,
+// and only the holder's next tries can tell, each of which the card counts. "%s": the PIN's
+// name, each time. The log gets the same words in English.
+const char kChangeAnswerLost[] = wxTRANSLATE(
+    "The card's answer never arrived, so %s may or may not have been changed. Next time, try "
+    "the new %s first, and the old one only if the card refuses it: the card counts every "
+    "wrong try and blocks %s when none are left.");
+const char kUnblockAnswerLost[] = wxTRANSLATE(
+    "The card's answer never arrived, so %s may or may not have been unblocked. Next time, "
+    "try the new %s first; if the card says %s is blocked, unblock it again with the PUK. The "
+    "card counts every wrong try of the PIN and of the PUK.");
+
+// Under the box of a session or a login that failed with an answer a module gives when the
+// card went: the return value alone tells the holder nothing to do. Nothing was sent that
+// could change the PIN. "%s": the PIN's name.
+const char kCardUnreachable[] =
+    wxTRANSLATE("The card could not be reached; it may have been taken out. %s was left as it "
+                "was. Put the card in the reader, press \"Connect to a card reader\" and try "
+                "again.");
+
+bool CardMayBeGoneAt(PinTurn turn, CK_RV rv)
+{
+    switch (turn) {
+    case PinTurn::SlotNotOnCardReader:
+    case PinTurn::SessionFailed:
+    case PinTurn::LoginFailed:
+        return AnswerMayBeLost(rv);
+    default:
+        return false;
+    }
+}
+
+wxString EveryPinName(const wxString& text, const wxString& pinName)
+{
+    return wxString::Format(text, pinName, pinName, pinName);
+}
 
 bool WayMatches(Way rowWay, PinEntryWay way)
 {
@@ -169,6 +216,7 @@ wxString Filled(const wxString& text, Args args, const wxString& pinName, CK_RV 
         return wxString::Format(text, GetReturnValueName(rv));
     case Args::ReturnValueAndPin:
     case Args::ReturnValueAndPinWithReason:
+    case Args::ReturnValueAndPinAnswerLost:
         break;
     }
     return wxString::Format(text, GetReturnValueName(rv), pinName);
@@ -204,6 +252,8 @@ PinTurn TurnOf(PinOutcomeKind outcome)
         return PinTurn::SessionFailed;
     case PinOutcomeKind::LoginFailed:
         return PinTurn::LoginFailed;
+    case PinOutcomeKind::AnswerLost:
+        return PinTurn::AnswerLost;
     case PinOutcomeKind::CallFailed:
         break;
     }
@@ -231,8 +281,16 @@ PinMessage PinMessageFor(PinOperationKind operation, PinKind pin, PinTurn turn, 
             if (!reason.empty())
                 message.boxText += "\n" + reason;
         }
+        if (CardMayBeGoneAt(turn, rv))
+            message.boxText += "\n" + wxString::Format(wxGetTranslation(kCardUnreachable), pinName);
     }
     if (row->logLine)
         message.logLine = Filled(row->logLine, row->args, pinName, rv);
+    if (row->args == Args::ReturnValueAndPinAnswerLost) {
+        const char* note = operation == kChange ? kChangeAnswerLost : kUnblockAnswerLost;
+        message.boxText += "\n" + EveryPinName(wxGetTranslation(note), pinName);
+        // Untranslated, as the log line above it.
+        message.noteLogLine = EveryPinName(note, pinName);
+    }
     return message;
 }

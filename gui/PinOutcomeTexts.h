@@ -27,7 +27,8 @@ enum class PinTurn
     SlotNotOnCardReader,
     SessionFailed,
     LoginFailed,
-    CallFailed
+    CallFailed,
+    AnswerLost
 };
 
 PinTurn TurnOf(PinOutcomeKind outcome);
@@ -49,6 +50,8 @@ struct PinMessage
     PinBox box = PinBox::None;
     wxString boxText;
     wxString logLine;
+    // A second line for the log, after the first: what the holder must know beyond it.
+    wxString noteLogLine;
 };
 
 // The words of the turn for this operation on this PIN, with the module's answer that led

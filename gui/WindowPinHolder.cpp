@@ -16,6 +16,8 @@ void LogLine(const PinMessage& message)
 {
     if (!message.logLine.empty())
         wxLogMessage("%s", message.logLine);
+    if (!message.noteLogLine.empty())
+        wxLogMessage("%s", message.noteLogLine);
 }
 
 // The box first, then the log line: the log says what the holder has been shown.

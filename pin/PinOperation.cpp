@@ -89,7 +89,7 @@ PinOperation::Step PinOperation::KeypadEntry(int triesLeft)
         m_holder.SayKeypadCannot();
         return {Next::UseKeyboard};
     default:
-        return Finish({PinOutcomeKind::CallFailed, rv, way});
+        return Finish({CallFailure(rv), rv, way});
     }
 }
 
@@ -130,7 +130,12 @@ PinOperation::Step PinOperation::KeyboardEntry(int triesLeft)
         if (const std::optional<Step> step = AfterRefusedSecret(rv, way))
             return *step;
     }
-    return Finish({rv == CKR_OK ? PinOutcomeKind::Done : PinOutcomeKind::CallFailed, rv, way});
+    return Finish({rv == CKR_OK ? PinOutcomeKind::Done : CallFailure(rv), rv, way});
+}
+
+PinOutcomeKind PinOperation::CallFailure(CK_RV rv)
+{
+    return AnswerMayBeLost(rv) ? PinOutcomeKind::AnswerLost : PinOutcomeKind::CallFailed;
 }
 
 std::optional<PinOperation::Step> PinOperation::AfterRefusedSecret(CK_RV rv, PinEntryWay way)

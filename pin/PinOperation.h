@@ -57,6 +57,8 @@ private:
     Step KeyboardEntry(int triesLeft);
     // What a refused or locked secret leads to; nullopt for any other answer.
     std::optional<Step> AfterRefusedSecret(CK_RV rv, PinEntryWay way);
+    // How a change or unblock that did not succeed ended, from the module's answer to it.
+    static PinOutcomeKind CallFailure(CK_RV rv);
     // Tells the holder the outcome, which ends the operation.
     Step Finish(const PinOutcome& outcome);
 

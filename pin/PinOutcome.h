@@ -22,8 +22,32 @@ enum class PinOutcomeKind
     SessionFailed,
     LoginFailed,
     // The change or unblock itself was refused, or failed (its return value tells).
-    CallFailed
+    CallFailed,
+    // The change or unblock went to the card, but what came back says nothing of it: the card
+    // went, the reader or the card stack failed. The card may have carried the command out
+    // and lost only its answer, so it may hold the new PIN or the old one.
+    AnswerLost
 };
+
+// Whether the module's answer to the change or unblock itself leaves open whether the card
+// carried it out: the answers a module gives when the card, its reader or the card stack
+// went away during the command, or when something failed that it cannot name. A refusal
+// the card gave (a wrong PIN, a PIN it does not take) is not among them.
+inline bool AnswerMayBeLost(CK_RV rv)
+{
+    switch (rv) {
+    case CKR_DEVICE_REMOVED:
+    case CKR_TOKEN_NOT_PRESENT:
+    case CKR_DEVICE_ERROR:
+    case CKR_GENERAL_ERROR:
+    case CKR_FUNCTION_FAILED:
+    case CKR_SESSION_HANDLE_INVALID:
+    case CKR_SESSION_CLOSED:
+        return true;
+    default:
+        return false;
+    }
+}
 
 struct PinOutcome
 {

@@ -98,7 +98,7 @@ std::vector<SweepRow> KeyboardRows(PinOperationKind operation)
     return {StillDone("C_GetTokenInfo", 1, kKeyboard, {kKeyboard3}),
             Fails("C_OpenSession", 1, Kind::SessionFailed, kKeyboard, {kKeyboard3}),
             Fails("C_Login", 1, Kind::LoginFailed, kKeyboard, {kKeyboard3}),
-            Fails(CallOf(operation), 1, Kind::CallFailed, kKeyboard, {kKeyboard3}),
+            Fails(CallOf(operation), 1, Kind::AnswerLost, kKeyboard, {kKeyboard3}),
             StillDone("C_Logout", 1, kKeyboard, {kKeyboard3}),
             StillDone("C_CloseSession", 1, kKeyboard, {kKeyboard3})};
 }
@@ -109,8 +109,8 @@ std::vector<SweepRow> KeypadRows(PinOperationKind operation)
     std::vector<SweepRow> rows = {StillDone("C_GetTokenInfo", 1, kKeyboard, {kKeyboard3}),
                                   Fails("C_OpenSession", 1, Kind::SessionFailed, kKeypad, {})};
     if (operation == PinOperationKind::Unblock)
-        rows.push_back(Fails("C_Login", 1, Kind::CallFailed, kKeypad, {kKeypad3}));
-    rows.push_back(Fails(CallOf(operation), 1, Kind::CallFailed, kKeypad, {kKeypad3}));
+        rows.push_back(Fails("C_Login", 1, Kind::AnswerLost, kKeypad, {kKeypad3}));
+    rows.push_back(Fails(CallOf(operation), 1, Kind::AnswerLost, kKeypad, {kKeypad3}));
     rows.push_back(StillDone("C_CloseSession", 1, kKeypad, {kKeypad3}));
     return rows;
 }
@@ -128,7 +128,7 @@ std::vector<SweepRow> KeyboardRetryRows(PinOperationKind operation)
             StillDone("C_GetTokenInfo", 2, kKeyboard, {kKeyboard3, kRetry, kKeyboard3}),
             Fails("C_OpenSession", 2, Kind::SessionFailed, kKeyboard, again),
             Fails("C_Login", 2, Kind::LoginFailed, kKeyboard, again),
-            Fails(CallOf(operation), 1, Kind::CallFailed, kKeyboard, again),
+            Fails(CallOf(operation), 1, Kind::AnswerLost, kKeyboard, again),
             StillDone("C_Logout", 1, kKeyboard, again),
             StillDone("C_CloseSession", 2, kKeyboard, again)};
 }
@@ -143,13 +143,13 @@ std::vector<SweepRow> KeypadRetryRows(PinOperationKind operation)
         // The keyboard takes the right secrets at once.
         StillDone("C_GetTokenInfo", 1, kKeyboard, {kKeyboard3}),
         Fails("C_OpenSession", 1, Kind::SessionFailed, kKeypad, {}),
-        Fails(refusing, 1, Kind::CallFailed, kKeypad, {kKeypad3}),
+        Fails(refusing, 1, Kind::AnswerLost, kKeypad, {kKeypad3}),
         StillDone("C_CloseSession", 1, kKeypad, again),
         StillDone("C_GetTokenInfo", 2, kKeyboard, {kKeypad3, kRetry, kKeyboard3}),
         Fails("C_OpenSession", 2, Kind::SessionFailed, kKeypad, {kKeypad3, kRetry}),
-        Fails(refusing, 2, Kind::CallFailed, kKeypad, again)};
+        Fails(refusing, 2, Kind::AnswerLost, kKeypad, again)};
     if (operation == PinOperationKind::Unblock)
-        rows.push_back(Fails("C_InitPIN", 1, Kind::CallFailed, kKeypad, again));
+        rows.push_back(Fails("C_InitPIN", 1, Kind::AnswerLost, kKeypad, again));
     rows.push_back(StillDone("C_CloseSession", 2, kKeypad, again));
     return rows;
 }

@@ -33,6 +33,8 @@ const char* KindName(PinOutcomeKind kind)
         return "SessionFailed";
     case PinOutcomeKind::LoginFailed:
         return "LoginFailed";
+    case PinOutcomeKind::AnswerLost:
+        return "AnswerLost";
     case PinOutcomeKind::CallFailed:
         break;
     }

@@ -264,16 +264,17 @@ const OperationCase kCases[] = {
     {"UnblockWhoseNewPinFails", kUnblock, PinKind::Pin1, false, "",
      [](CK_SLOT_ID) { Force("C_InitPIN", CKR_DEVICE_ERROR); },
      {Typed{kPuk, "4321"}}, {},
-     {Kind::CallFailed, CKR_DEVICE_ERROR, kKeyboard},
-     {"keyboard, 3 tries", "told CallFailed"},
+     {Kind::AnswerLost, CKR_DEVICE_ERROR, kKeyboard},
+     {"keyboard, 3 tries", "told AnswerLost"},
      kKeyboardUnblock,
      CardAfter{CKU_USER, kPin1, CKR_OK}},
-    // On the keypad the login is part of the one call: its failure is the unblock's.
+    // On the keypad the login is part of the one call: its failure is the unblock's, and
+    // an answer that says nothing of the card leaves open whether the card took the PIN.
     {"UnblockOnTheKeypadWhoseLoginFails", kUnblock, PinKind::Pin1, true, "",
      [](CK_SLOT_ID) { Force("C_Login", CKR_DEVICE_ERROR); },
      {}, {},
-     {Kind::CallFailed, CKR_DEVICE_ERROR, kKeypad},
-     {"keypad, 3 tries", "told CallFailed"},
+     {Kind::AnswerLost, CKR_DEVICE_ERROR, kKeypad},
+     {"keypad, 3 tries", "told AnswerLost"},
      {"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession"},
      CardAfter{CKU_SO, kPuk, CKR_OK}},
 };

@@ -123,12 +123,23 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, PinOutcomeTextsTest, ::testing::Values(
         {"Error \"CKR_SLOT_ID_INVALID\" occured while opening a session on the smart card"}},
     OutcomeTextCase{"ChangeWithoutASession", kChange, PinKind::Pin1,
         {Kind::SessionFailed, CKR_TOKEN_NOT_PRESENT, kKeypad}, BoxKind::Error,
-        "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the smart card",
+        "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the smart card"
+        "\nThe card could not be reached; it may have been taken out. PIN1 was left as it was. "
+        "Put the card in the reader, press \"Connect to a card reader\" and try again.",
         {"Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the smart card"}},
+    // An answer a module gives when the card went: the box says what to do, the log keeps
+    // the module's answer alone.
     OutcomeTextCase{"ChangeWhoseLoginFails", kChange, PinKind::Pin1,
         {Kind::LoginFailed, CKR_DEVICE_ERROR, kKeyboard}, BoxKind::Error,
-        "Error \"CKR_DEVICE_ERROR\" while authenticating to the card",
+        "Error \"CKR_DEVICE_ERROR\" while authenticating to the card"
+        "\nThe card could not be reached; it may have been taken out. PIN1 was left as it was. "
+        "Put the card in the reader, press \"Connect to a card reader\" and try again.",
         {"Error \"CKR_DEVICE_ERROR\" while authenticating to the card"}},
+    // A login the card refused for a reason of its own is told as before.
+    OutcomeTextCase{"ChangeWhoseLoginIsRefused", kChange, PinKind::Pin1,
+        {Kind::LoginFailed, CKR_USER_TYPE_INVALID, kKeyboard}, BoxKind::Error,
+        "Error \"CKR_USER_TYPE_INVALID\" while authenticating to the card",
+        {"Error \"CKR_USER_TYPE_INVALID\" while authenticating to the card"}},
     // The box says why the new PIN was refused; the log keeps the module's answer alone.
     OutcomeTextCase{"ChangeWithNewPinsThatDiffer", kChange, PinKind::Pin1,
         {Kind::CallFailed, CKR_PIN_INVALID, kKeypad}, BoxKind::Error,
@@ -137,9 +148,20 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, PinOutcomeTextsTest, ::testing::Values(
         "Please try again.",
         {"Error \"CKR_PIN_INVALID\" while changing PIN1 of the card"}},
     OutcomeTextCase{"ChangeFailing", kChange, PinKind::Pin2,
-        {Kind::CallFailed, CKR_DEVICE_ERROR, kKeyboard}, BoxKind::Error,
-        "Error \"CKR_DEVICE_ERROR\" while changing PIN2 of the card",
-        {"Error \"CKR_DEVICE_ERROR\" while changing PIN2 of the card"}},
+        {Kind::CallFailed, CKR_TOKEN_WRITE_PROTECTED, kKeyboard}, BoxKind::Error,
+        "Error \"CKR_TOKEN_WRITE_PROTECTED\" while changing PIN2 of the card",
+        {"Error \"CKR_TOKEN_WRITE_PROTECTED\" while changing PIN2 of the card"}},
+    // The card may hold either PIN: the box and the log say so under the module's answer.
+    OutcomeTextCase{"ChangeWhoseAnswerWasLost", kChange, PinKind::Pin2,
+        {Kind::AnswerLost, CKR_DEVICE_REMOVED, kKeypad}, BoxKind::Error,
+        "Error \"CKR_DEVICE_REMOVED\" while changing PIN2 of the card"
+        "\nThe card's answer never arrived, so PIN2 may or may not have been changed. Next "
+        "time, try the new PIN2 first, and the old one only if the card refuses it: the card "
+        "counts every wrong try and blocks PIN2 when none are left.",
+        {"Error \"CKR_DEVICE_REMOVED\" while changing PIN2 of the card",
+         "The card's answer never arrived, so PIN2 may or may not have been changed. Next "
+         "time, try the new PIN2 first, and the old one only if the card refuses it: the card "
+         "counts every wrong try and blocks PIN2 when none are left."}},
 
     // An unblock logs only what happened on the keypad.
     OutcomeTextCase{"UnblockDone", kUnblock, PinKind::Pin2,
@@ -162,14 +184,30 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, PinOutcomeTextsTest, ::testing::Values(
         "Error \"CKR_SLOT_ID_INVALID\" occured while opening a session on the smart card", {}},
     OutcomeTextCase{"UnblockWithoutASessionOnTheKeyboard", kUnblock, PinKind::Pin1,
         {Kind::SessionFailed, CKR_TOKEN_NOT_PRESENT, kKeyboard}, BoxKind::Error,
-        "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the smart card", {}},
+        "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the smart card"
+        "\nThe card could not be reached; it may have been taken out. PIN1 was left as it was. "
+        "Put the card in the reader, press \"Connect to a card reader\" and try again.", {}},
     OutcomeTextCase{"UnblockWithoutASessionForTheKeypad", kUnblock, PinKind::Pin1,
         {Kind::SessionFailed, CKR_TOKEN_NOT_PRESENT, kKeypad}, BoxKind::Error,
-        "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the smart card",
+        "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the smart card"
+        "\nThe card could not be reached; it may have been taken out. PIN1 was left as it was. "
+        "Put the card in the reader, press \"Connect to a card reader\" and try again.",
         {"Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the smart card"}},
     OutcomeTextCase{"UnblockWhosePukLoginFails", kUnblock, PinKind::Pin1,
         {Kind::LoginFailed, CKR_DEVICE_ERROR, kKeyboard}, BoxKind::Error,
-        "Error \"CKR_DEVICE_ERROR\" while verifying the PUK of the card", {}},
+        "Error \"CKR_DEVICE_ERROR\" while verifying the PUK of the card"
+        "\nThe card could not be reached; it may have been taken out. PIN1 was left as it was. "
+        "Put the card in the reader, press \"Connect to a card reader\" and try again.", {}},
+    // The one unblock outcome told to the log from the keyboard too: what the card may hold.
+    OutcomeTextCase{"UnblockWhoseAnswerWasLost", kUnblock, PinKind::Pin1,
+        {Kind::AnswerLost, CKR_GENERAL_ERROR, kKeyboard}, BoxKind::Error,
+        "Error \"CKR_GENERAL_ERROR\" while unblocking PIN1 of the card"
+        "\nThe card's answer never arrived, so PIN1 may or may not have been unblocked. Next "
+        "time, try the new PIN1 first; if the card says PIN1 is blocked, unblock it again with "
+        "the PUK. The card counts every wrong try of the PIN and of the PUK.",
+        {"The card's answer never arrived, so PIN1 may or may not have been unblocked. Next "
+         "time, try the new PIN1 first; if the card says PIN1 is blocked, unblock it again with "
+         "the PUK. The card counts every wrong try of the PIN and of the PUK."}},
     OutcomeTextCase{"UnblockToANewPinOfTheWrongLength", kUnblock, PinKind::Pin2,
         {Kind::CallFailed, CKR_PIN_LEN_RANGE, kKeyboard}, BoxKind::Error,
         "Error \"CKR_PIN_LEN_RANGE\" while unblocking PIN2 of the card"

@@ -1,0 +1,81 @@
+#pragma once
+
+// The cases of the sweep that pulls the card, or kills pcscd, at each command of a flow
+// (PullSweepTest.cpp): the flows, the ways, and the command numbers of each flow.
+
+#include <string>
+#include <vector>
+
+#include <p11-kit/pkcs11.h>
+
+namespace pull_sweep {
+
+// The bench's keypad reader; 0 and 1 are vpcd's plain readers.
+constexpr int kKeypadReader = 2;
+
+enum class Action
+{
+    Connect,
+    Change,
+    Unblock
+};
+
+struct SweepFlow
+{
+    const char* name;
+    Action action;
+    bool pin2;
+    int reader;
+    // The commands the flow sends the card from the click to its end, in OpenSC's order,
+    // measured on the bench; a case at a higher number is a plain run.
+    int commands;
+    // Of those, the ones that carry a PIN or PUK (VERIFY with data, CHANGE REFERENCE DATA,
+    // RESET RETRY COUNTER), counted from 0.
+    std::vector<int> pinCommands;
+
+    // OpenSC gives each reader four slots from its own base: the card's PIN1 application is
+    // the first, its PIN2 application the second.
+    CK_SLOT_ID CardSlot() const { return static_cast<CK_SLOT_ID>(reader) * 4; }
+    CK_SLOT_ID PinSlot() const { return CardSlot() + (pin2 ? 1 : 0); }
+    std::string PinName() const { return pin2 ? "PIN2" : "PIN1"; }
+    std::string StateKey() const { return pin2 ? "pin2" : "pin1"; }
+    // The personalised PIN, or the PUK for an unblock.
+    std::string LoginSecret() const;
+    // What the holder sets: digits that appear in no text of the program; eight for an
+    // unblock, which a keypad reader takes with the PUK's bounds.
+    std::string NewPin() const;
+    std::string WrongPin() const { return pin2 ? "999999" : "9999"; }
+    // Whether the flow, run with nothing pulled, changes or unblocks the PIN on OpenSC: its
+    // keypad unblock is refused before the reader is asked.
+    bool SucceedsOnTheBench() const
+    {
+        return !(action == Action::Unblock && reader == kKeypadReader);
+    }
+    // Whether the box is the one the flow ends with on the bench even with nothing pulled.
+    bool RefusedAnyway(const std::string& box) const;
+};
+
+struct SweepWay
+{
+    const char* name;
+    const char* verb; // the bench's: "pull" or "kill-pcscd"
+    const char* when; // "before" or "after"
+};
+
+struct SweepCase
+{
+    SweepFlow flow;
+    SweepWay way;
+    int command; // counted from 0: the bench lets the card answer this many first
+    bool selected;
+    std::string label;
+    const char* name; // label's text
+};
+
+// The cases the test command runs: for each flow and way every fourth command (a different
+// fourth for each way) and every command that carries a PIN.
+std::vector<SweepCase> SelectedCases();
+// The other cases, which the whole sweep runs too.
+std::vector<SweepCase> OtherCases();
+
+} // namespace pull_sweep

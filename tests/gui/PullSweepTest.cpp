@@ -1,0 +1,422 @@
+// The card pulled out, or pcscd killed, at each command a flow sends the card: a connect and
+// the PIN operations, typed on the computer in a plain reader and on the keypad reader. The
+// bench's card acts at the chosen command itself (tests/pcsc/, `pull`, `kill-pcscd`), before
+// running it or after running it with its answer lost, so every moment of a flow is reached
+// and no script races OpenSC. Whatever the window shows is answered as a holder would, and
+// what it showed is then held against the card: a success box only when the card holds the
+// new PIN, a failure box only when it holds the old one, the lost answer told as such. The
+// card put back (or pcscd started again) must be read by Connect, the PIN the holder was told
+// of must log in, and the log must tell what happened without a PIN in it.
+//
+// A case is a flow, a way and a command number, counted from the moment the flow starts, in
+// OpenSC's order of commands. Past the end of a flow the pull never fires: the case is then a
+// plain run, which must succeed as such.
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/msgdlg.h>
+
+#include "CaseName.h"
+#include "DialogTesting.h"
+#include "MainWindowAccess.h"
+#include "PcscBench.h"
+#include "PinFlowFixture.h"
+#include "PullSweepCases.h"
+#include "RealModalLoop.h"
+#include "gui/MyChangePinDlg.h"
+#include "gui/MyChangePinPadDlg.h"
+#include "gui/MyUnblockPinDlg.h"
+#include "gui/MyUnblockPinPadDlg.h"
+
+namespace pull_sweep {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Lines = std::vector<std::string>;
+
+// The test card, as tests/pcsc/ personalises it, and the new PINs the holder types: digits
+// that appear in no other text the program shows or logs.
+const char kPuk[] = "12345678";
+const char kReaderPrefix[] = "Kelvane Bench Reader 00 0";
+const char kKeypadReaderName[] = "Kelvane Bench Keypad 00 00";
+const char kGivenName[] = "Ilze";
+
+// How long a case may take from the holder's click to the window being the holder's again.
+// The keypad reader waits up to its structure's 30 seconds for keys that never come; every
+// other wait in OpenSC's PC/SC layer ends at once when the card or pcscd goes (a dead socket,
+// an empty reader). Ten seconds on top cover a sanitizer build on a busy machine.
+constexpr auto kCaseBound = 40s;
+
+std::string ReaderName(int reader)
+{
+    if (reader == kKeypadReader)
+        return kKeypadReaderName;
+    return kReaderPrefix + std::to_string(reader);
+}
+
+std::vector<std::string> Words(const std::string& text)
+{
+    std::istringstream stream(text);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// Every run of digits in the text.
+std::vector<std::string> DigitRuns(const std::string& text)
+{
+    std::vector<std::string> runs;
+    std::string run;
+    for (char c : text + " ") {
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            run += c;
+        } else if (!run.empty()) {
+            runs.push_back(run);
+            run.clear();
+        }
+    }
+    return runs;
+}
+
+// A box the window showed, as the holder saw it.
+struct Box
+{
+    std::string caption;
+    std::string text;
+};
+
+// The holder at the reader's keypad: from a thread of its own, because the reader holds the
+// main thread's module call while it waits. Types what the reader asks for, each time it asks.
+class KeypadTyping
+{
+public:
+    KeypadTyping(std::string bench, std::string login, std::string newPin)
+        : m_bench(std::move(bench)), m_login(std::move(login)), m_newPin(std::move(newPin)),
+          m_thread([this] { Run(); })
+    {}
+    ~KeypadTyping()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    KeypadTyping(const KeypadTyping&) = delete;
+    KeypadTyping& operator=(const KeypadTyping&) = delete;
+
+private:
+    void Run()
+    {
+        const std::string waiting = m_bench + "/keypad/waiting";
+        while (!m_stop) {
+            std::this_thread::sleep_for(20ms); // the reader's file is looked at, not waited on
+            if (!std::filesystem::exists(waiting))
+                continue;
+            std::ifstream file(waiting);
+            std::string ask;
+            std::getline(file, ask);
+            const std::vector<std::string> words = Words(ask);
+            if (words.empty())
+                continue;
+            std::string typed;
+            for (std::size_t i = 1; i < words.size(); ++i)
+                typed += " " + (words[i] == "current" || words[i] == "pin" ? m_login : m_newPin);
+            // The card may go during the wait: a verb that finds the wait over is no fault.
+            const std::string command = "KELVANE_PCSC_DIR='" + m_bench + "' bash '" +
+                                        KELVANE_PCSC_STACK_SCRIPT + "' keypad type" + typed +
+                                        " >/dev/null 2>&1";
+            [[maybe_unused]] const int ignored = std::system(command.c_str());
+        }
+    }
+
+    std::string m_bench;
+    std::string m_login;
+    std::string m_newPin;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// What the hook answers for a dialog the expectation handles: nothing, where the dialog is
+// to run its own loop (a pinpad dialog, which its worker's call ends; a keyboard dialog,
+// typed into from inside its loop).
+int RunForReal(const wxModalExpectation& expectation, wxDialog* dialog)
+{
+    const int answer = expectation.Invoke(dialog);
+    return answer == real_modal_loop::kShowForReal ? wxID_NONE : answer;
+}
+
+// Answers every dialog of the flow as the holder would: types the PINs into the keyboard
+// dialogs, lets the pinpad dialogs run (the keypad thread types), declines another try,
+// and notes each box.
+class SweepHolder : public wxModalDialogHook
+{
+public:
+    SweepHolder(const SweepFlow& flow) : m_flow(flow) { Register(); }
+    ~SweepHolder() override { Unregister(); }
+
+    const std::vector<Box>& Boxes() const { return m_boxes; }
+    int KeyboardDialogs() const { return m_keyboardDialogs; }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            m_boxes.push_back({box->GetCaption().utf8_string(), box->GetMessage().utf8_string()});
+            return (box->GetMessageDialogStyle() & wxYES_NO) ? wxID_NO : wxID_OK;
+        }
+        const pin_flow::Operation operation = m_flow.action == Action::Unblock
+                                                  ? pin_flow::Operation::Unblock
+                                                  : pin_flow::Operation::Change;
+        if (dynamic_cast<MyChangePinDlg*>(dialog) || dynamic_cast<MyUnblockPinDlg*>(dialog)) {
+            ++m_keyboardDialogs;
+            return RunForReal(
+                *pin_flow::TypeAndConfirm(operation, m_flow.LoginSecret(), m_flow.NewPin()),
+                dialog);
+        }
+        if (dynamic_cast<MyChangePinPadDlg*>(dialog)) {
+            return RunForReal(RunModal<MyChangePinPadDlg>().WatchdogAfter(kCaseBound), dialog);
+        }
+        if (dynamic_cast<MyUnblockPinPadDlg*>(dialog)) {
+            return RunForReal(RunModal<MyUnblockPinPadDlg>().WatchdogAfter(kCaseBound), dialog);
+        }
+        ADD_FAILURE() << "a dialog the holder cannot answer: \"" << dialog->GetTitle().utf8_string()
+                      << "\"";
+        return wxID_CANCEL;
+    }
+
+    void Exit(wxDialog* dialog) override { real_modal_loop::Finished(dialog); }
+
+private:
+    const SweepFlow& m_flow;
+    std::vector<Box> m_boxes;
+    int m_keyboardDialogs = 0;
+};
+
+bool IsAnswerLostBox(const Box& box)
+{
+    return box.text.find("may or may not have been") != std::string::npos;
+}
+
+bool IsSuccessBox(const Box& box)
+{
+    return box.caption == "Information" && (box.text.find("successfully") != std::string::npos);
+}
+
+// A box whose whole text is the module's return value in a sentence: nothing the holder can
+// act on.
+bool NamesAReturnValueAlone(const Box& box)
+{
+    return box.text.find("\"CKR_") != std::string::npos && box.text.find('\n') == std::string::npos;
+}
+
+class PullSweepTest : public PcscBenchTest, public ::testing::WithParamInterface<SweepCase>
+{
+protected:
+    const SweepFlow& Flow() const { return GetParam().flow; }
+
+    std::string PinValue() const { return CardState()[Flow().StateKey() + "_value"]; }
+
+    // Kelvane started with the card in the flow's reader, and connected unless the flow is
+    // the connect; an unblock's PIN blocked first, by three wrong PINs through the module.
+    void Prepare()
+    {
+        ASSERT_TRUE(RunBench("insert " + std::to_string(Flow().reader)));
+        ASSERT_TRUE(StartKelvane());
+        if (Flow().action == Action::Connect)
+            return;
+        m_window.ClickConnect();
+        ASSERT_EQ(m_window.ConnectedSlot(), Flow().CardSlot()) << "the card was not read";
+        if (Flow().action == Action::Unblock) {
+            for (int wrong = 0; wrong < 3; ++wrong)
+                pin_flow::TokenAnswerToLogin(m_window.Module(), Flow().PinSlot(), CKU_USER,
+                                             Flow().WrongPin());
+            ASSERT_EQ(CardState()[Flow().StateKey() + "_tries"], "0") << "the PIN is not blocked";
+        }
+    }
+
+    void StartFlow()
+    {
+        if (Flow().action == Action::Connect) {
+            m_window.ClickConnect();
+            return;
+        }
+        const CertificatePageView page = m_window.Page(
+            Flow().pin2 ? CertificatePage::Signature : CertificatePage::Authentication);
+        m_window.Click(page.buttons[Flow().action == Action::Change ? 1 : 2]);
+    }
+
+    // The command the card acted at, as its journal says; empty when it was never asked for it.
+    std::string PulledLine() const
+    {
+        std::ifstream file(BenchFile("card/pulled"));
+        std::string line;
+        std::getline(file, line);
+        return line;
+    }
+
+    // The class, instruction and parameters of each command the card answered from this one
+    // on, for a flow's table: where the PINs went.
+    std::string CommandHeads(int from) const
+    {
+        std::ifstream journal(BenchFile("card/apdu.log"));
+        std::string heads;
+        int number = 0;
+        for (std::string line; std::getline(journal, line); ++number)
+            if (number >= from)
+                heads += " " + std::to_string(number - from) + ":" + line.substr(0, 8) +
+                         (line.size() > 10 + 8 && line.find(" -> ") > 10 ? "+data" : "");
+        return heads;
+    }
+
+    CK_RV LogIn(const std::string& pin)
+    {
+        return pin_flow::TokenAnswerToLogin(m_window.Module(), Flow().PinSlot(), CKU_USER, pin);
+    }
+
+    MainWindowTestAccess m_window;
+};
+
+TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
+{
+    const SweepCase& c = GetParam();
+    const SweepFlow& flow = c.flow;
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    const std::string oldPin = PinValue();
+    const std::string commandsBefore = CardState()["commands"];
+    MarkLog();
+    ASSERT_TRUE(
+        RunBench(std::string(c.way.verb) + " " + std::to_string(c.command) + " " + c.way.when));
+
+    std::vector<Box> boxes;
+    const Clock::time_point start = Clock::now();
+    {
+        std::optional<KeypadTyping> keypad;
+        if (flow.reader == kKeypadReader)
+            keypad.emplace(BenchFolder(), flow.LoginSecret(), flow.NewPin());
+        SweepHolder holder(flow);
+        StartFlow();
+        boxes = holder.Boxes();
+    }
+    const auto took = Clock::now() - start;
+    EXPECT_LT(took, kCaseBound)
+        << "the case took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+        << " ms";
+    const Lines log = NewLogMessages();
+    std::string shown;
+    for (const Box& box : boxes)
+        shown += "[" + box.caption + "] " + box.text + "\n";
+    SCOPED_TRACE("boxes:\n" + shown);
+
+    const std::string pulled = PulledLine();
+    const bool fired = !pulled.empty();
+    if (fired)
+        ASSERT_TRUE(RunBench("pulled"));
+    else
+        std::cout << "nothing pulled: the flow sent "
+                  << std::stoi(CardState()["commands"]) - std::stoi(commandsBefore)
+                  << " commands:" << CommandHeads(std::stoi(commandsBefore)) << "\n";
+    const std::string cardPin = PinValue();
+
+    // What the holder was told is true of the card.
+    bool toldSuccess = false;
+    bool toldLost = false;
+    for (const Box& box : boxes) {
+        toldSuccess = toldSuccess || IsSuccessBox(box);
+        toldLost = toldLost || IsAnswerLostBox(box);
+        if (fired) {
+            EXPECT_FALSE(NamesAReturnValueAlone(box) && !flow.RefusedAnyway(box.text))
+                << "a box with a return value and nothing to do: " << box.text;
+        }
+    }
+    if (flow.action != Action::Connect) {
+        if (toldSuccess) {
+            EXPECT_EQ(cardPin, flow.NewPin()) << "a success box, but the card has the old PIN";
+        } else if (!toldLost) {
+            EXPECT_EQ(cardPin, oldPin) << "a failure box, but the card took the new PIN";
+        }
+        if (!fired) {
+            EXPECT_EQ(toldSuccess, flow.SucceedsOnTheBench())
+                << "the plain run did not end as it does";
+        }
+    } else if (!fired) {
+        EXPECT_EQ(boxes.size(), 0u) << "the plain connect showed boxes";
+    }
+    // Nothing the holder typed is in the log.
+    for (const std::string& line : log)
+        for (const std::string& run : DigitRuns(line))
+            EXPECT_TRUE(run != oldPin && run != flow.NewPin() && run != kPuk)
+                << "a PIN in the log: " << line;
+    // The log tells the flow from its start: the change's request comes first, then the box
+    // the holder was left with.
+    if (flow.action == Action::Change) {
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front(), "Change of " + flow.PinName() + " requested");
+        if (!boxes.empty()) {
+            const std::string lastBox = boxes.back().text.substr(0, boxes.back().text.find('\n'));
+            EXPECT_NE(std::find(log.begin(), log.end(), lastBox), log.end())
+                << "the last box is not in the log: " << lastBox;
+        }
+    }
+
+    // The card back: pcscd started again, or the card put in its reader again.
+    if (fired) {
+        if (pulled.find("pcscd killed") != std::string::npos)
+            ASSERT_TRUE(RunBench("pcscd start"));
+        else
+            ASSERT_TRUE(RunBench("insert " + std::to_string(flow.reader)));
+    }
+    // Connect reads it at once and shows its holder; a connection that stood shows the same
+    // card, which is back in the same reader.
+    m_window.ChooseTab(0);
+    {
+        SweepHolder holder(flow);
+        m_window.ClickConnect();
+        EXPECT_EQ(holder.Boxes().size(), 0u)
+            << "Connect with the card back showed: " << holder.Boxes().front().text;
+    }
+    EXPECT_EQ(m_window.ConnectedSlot(), flow.CardSlot()) << "the card put back was not read";
+    EXPECT_EQ(m_window.StatusText().utf8_string(),
+              "Connected to \"" + ReaderName(flow.reader) + "\"");
+    EXPECT_EQ(m_window.Page(CertificatePage::Authentication).fields[0]->GetValue().utf8_string(),
+              kGivenName);
+    // The PIN the holder was told of works, tried in the order the box gave.
+    if (flow.action == Action::Change) {
+        const std::string first = toldSuccess || toldLost ? flow.NewPin() : oldPin;
+        const CK_RV rv = LogIn(first);
+        if (toldLost && rv == CKR_PIN_INCORRECT)
+            EXPECT_EQ(LogIn(oldPin), static_cast<CK_RV>(CKR_OK)) << "neither PIN logs in";
+        else
+            EXPECT_EQ(rv, static_cast<CK_RV>(CKR_OK)) << "the PIN the holder was told of fails";
+    }
+    if (flow.action == Action::Unblock) {
+        // Unblocked: the new PIN logs in. Not unblocked: the PIN is still blocked, and the
+        // holder unblocks again.
+        const CK_RV rv = LogIn(flow.NewPin());
+        if (toldSuccess || (toldLost && rv == CKR_OK))
+            EXPECT_EQ(rv, static_cast<CK_RV>(CKR_OK)) << "the new PIN does not log in";
+        else
+            EXPECT_EQ(rv, static_cast<CK_RV>(CKR_PIN_LOCKED)) << "the PIN is not blocked";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Selection, PullSweepTest, ::testing::ValuesIn(SelectedCases()),
+                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Sweep, PullSweepTest, ::testing::ValuesIn(OtherCases()), NameOfCase());
+
+} // namespace
+} // namespace pull_sweep
