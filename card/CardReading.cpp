@@ -6,6 +6,7 @@
 #include <wx/log.h>
 
 #include "card/CardApplications.h"
+#include "card/CardGoneAnswers.h"
 #include "card/CardReadingReport.h"
 #include "card/CertificateObjects.h"
 #include "card/CertificateReading.h"
@@ -14,6 +15,15 @@
 #include "card/ReturnValueNames.h"
 
 namespace {
+
+// Under a box that names the module's answer: what to do when that answer says the card went.
+wxString WhatToDoWhenTheCardWent(CK_RV rv)
+{
+    if (!CardMayHaveGone(rv))
+        return wxString();
+    return "\n" + wxString(_("The card could not be read; it may have been taken out. Put the "
+                             "card in the reader and press \"Connect to a card reader\" again."));
+}
 
 // Searches one application's session for certificates and hands them on; true when one was
 // shown. Messages are the English texts; the box shows the translation.
@@ -81,7 +91,8 @@ std::optional<CardConnection> ReadCard(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID s
         if (rv != CKR_OK) {
             report.ReportError(
                 wxString::Format(_("Error %s occured while opening a session on the smart card"),
-                                 GetReturnValueName(rv)));
+                                 GetReturnValueName(rv)) +
+                WhatToDoWhenTheCardWent(rv));
             return std::nullopt;
         }
         shown = ReadApplicationCertificates(
@@ -104,7 +115,8 @@ std::optional<CardConnection> ReadCard(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID s
     if (rv != CKR_OK) {
         report.ReportError(
             wxString::Format(_("Error \"%s\" occured while opening a session on the smart card"),
-                             GetReturnValueName(rv)));
+                             GetReturnValueName(rv)) +
+            WhatToDoWhenTheCardWent(rv));
         wxLogMessage("Error \"%s\" occured while opening a session on signature slot",
                      GetReturnValueName(rv));
         return shown ? std::optional<CardConnection>(card) : std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <p11-kit/pkcs11.h>
 
+#include "card/CardGoneAnswers.h"
 #include "pin/PinOperations.h"
 
 // How a PIN operation ended. The window says each in its own words; the operation only
@@ -30,23 +31,10 @@ enum class PinOutcomeKind
 };
 
 // Whether the module's answer to the change or unblock itself leaves open whether the card
-// carried it out: the answers a module gives when the card, its reader or the card stack
-// went away during the command, or when something failed that it cannot name. A refusal
-// the card gave (a wrong PIN, a PIN it does not take) is not among them.
+// carried it out.
 inline bool AnswerMayBeLost(CK_RV rv)
 {
-    switch (rv) {
-    case CKR_DEVICE_REMOVED:
-    case CKR_TOKEN_NOT_PRESENT:
-    case CKR_DEVICE_ERROR:
-    case CKR_GENERAL_ERROR:
-    case CKR_FUNCTION_FAILED:
-    case CKR_SESSION_HANDLE_INVALID:
-    case CKR_SESSION_CLOSED:
-        return true;
-    default:
-        return false;
-    }
+    return CardMayHaveGone(rv);
 }
 
 struct PinOutcome

@@ -156,10 +156,13 @@ std::vector<Expectation> BlockedPin(CursorTimeline& timeline, CK_SLOT_ID pinSlot
 std::vector<Expectation> KeyboardUnblockSessionRefused(CursorTimeline& timeline, CK_SLOT_ID)
 {
     EXPECT_EQ(sim_force_result("C_OpenSession", 1, CKR_DEVICE_REMOVED), 0) << sim_last_error();
-    return {TypeAndConfirm(Operation::Unblock, kPuk, "4321", nullptr, timeline.Looking("dialog")),
-            Expect(ExpectError(
-                "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card",
-                timeline.Looking("box")))};
+    return {
+        TypeAndConfirm(Operation::Unblock, kPuk, "4321", nullptr, timeline.Looking("dialog")),
+        Expect(ExpectError(
+            "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card\nThe "
+            "card could not be reached; it may have been taken out. PIN1 was left as it was. Put "
+            "the card in the reader, press \"Connect to a card reader\" and try again.",
+            timeline.Looking("box")))};
 }
 
 std::vector<Expectation> PinPadChangeDone(CursorTimeline& timeline, CK_SLOT_ID)

@@ -65,11 +65,17 @@ TEST_P(CardPulledOutBeforeTheChangeTest, TheChangeFailsWithTheModulesAnswerAndIs
     ASSERT_EQ(sim_remove_card_at_call(kReader, "C_SetPIN", 1, 0), 0) << sim_last_error();
     const std::string message =
         std::string("Error \"") + c.answer + "\" while changing PIN1 of the card";
+    // The module cannot tell whether the card carried the change out before it went.
+    const std::string lost =
+        "The card's answer never arrived, so PIN1 may or may not have been changed. Next time, try "
+        "the new PIN1 first, and the old one only if the card refuses it: the card counts every "
+        "wrong try and blocks PIN1 when none are left.";
 
     WithDialogs([&] { Start(Operation::Change, false); },
-                {TypeAndConfirm(Operation::Change, kPin1, "4321"), Expect(ExpectError(message))});
+                {TypeAndConfirm(Operation::Change, kPin1, "4321"),
+                 Expect(ExpectError(message + "\n" + lost))});
 
-    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", message}));
+    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", message, lost}));
     EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_SetPIN", "C_Logout",
                               "C_CloseSession", "C_GetTokenInfo"}));
     ExpectTheNextConnectToNoticeTheCardGone();
@@ -87,15 +93,19 @@ TEST_F(CardPulledOutTest, PulledWhileTheReaderPromptsEndsThePinPadChange)
     HoldKeypad();
     QueueKeypad(Operation::Change, kPin1, "4321");
     const std::string message = "Error \"CKR_DEVICE_REMOVED\" while changing PIN1 of the card";
+    const std::string lost =
+        "The card's answer never arrived, so PIN1 may or may not have been changed. Next time, try "
+        "the new PIN1 first, and the old one only if the card refuses it: the card counts every "
+        "wrong try and blocks PIN1 when none are left.";
 
     WithDialogs([&] { Start(Operation::Change, false); },
                 {Expect(RunModal<MyChangePinPadDlg>()
                             .WaitUntil("the reader prompts", [] { return ReaderPrompts(kReader); })
                             .Then([](MyChangePinPadDlg&) { sim_remove_card(kReader); })
                             .OnWatchdog([] { sim_release_keypad(kReader); })),
-                 Expect(ExpectError(message))});
+                 Expect(ExpectError(message + "\n" + lost))});
 
-    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", message}));
+    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", message, lost}));
     EXPECT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_SetPIN", "C_CloseSession",
                               "C_GetTokenInfo"}));
     ExpectTheNextConnectToNoticeTheCardGone();
@@ -108,8 +118,10 @@ TEST_F(CardPulledOutTest, PulledDuringTheCertificateSearchLeavesTheWindowNotConn
     // Gone right after the first certificate of the first application was found.
     ASSERT_EQ(sim_remove_card_at_call(kReader, "C_FindObjects", 1, 1), 0) << sim_last_error();
     MarkLog();
-    const std::string openFailure = "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a "
-                                    "session on the smart card";
+    const std::string openFailure =
+        "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the smart card\nThe "
+        "card could not be read; it may have been taken out. Put the card in the reader and "
+        "press \"Connect to a card reader\" again.";
 
     WithDialogs([] { MainWindowTestAccess().ClickConnect(); },
                 {Expect(ExpectError("Failed to read certificate from the card")),

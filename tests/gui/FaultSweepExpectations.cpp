@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "card/CardGoneAnswers.h"
 #include "sim-middleware/personalisation/DemoHolder.h"
 
 namespace fault_sweep {
@@ -120,9 +121,10 @@ SweepTable ConnectTable(const std::vector<SlotName>& slots)
     const std::string initialise = "Error %s occured while initilizing the PKCS#11 module.";
     const std::string looking = "Error \"%s\" occured while looking for inserted smart cards.";
     const std::string unreadable = "Error %s occured while reading card information";
-    const std::string session = "Error %s occured while opening a session on the smart card";
+    // "%w": what to do, under the box, when the answer says the card went.
+    const std::string session = "Error %s occured while opening a session on the smart card%w";
     const std::string signatureSession =
-        "Error \"%s\" occured while opening a session on the smart card";
+        "Error \"%s\" occured while opening a session on the smart card%w";
     const std::string unreadableCertificate = "Failed to read certificate from the card";
     const std::string noPin1Certificate =
         "No Authentication or Ciphering certificate found on the card";
@@ -236,8 +238,16 @@ Outcome WithReturnValue(Outcome outcome, CK_RV rv)
         for (auto at = text.find("%s"); at != std::string::npos; at = text.find("%s", at))
             text.replace(at, 2, name);
     };
-    for (Meeting& meeting : outcome.meetings)
+    const std::string whatToDo =
+        CardMayHaveGone(rv) ? "\nThe card could not be read; it may have been taken out. Put the "
+                              "card in the reader and press \"Connect to a card reader\" again."
+                            : "";
+    for (Meeting& meeting : outcome.meetings) {
         fill(meeting.text);
+        for (auto at = meeting.text.find("%w"); at != std::string::npos;
+             at = meeting.text.find("%w", at))
+            meeting.text.replace(at, 2, whatToDo);
+    }
     for (std::string& line : outcome.log)
         fill(line);
     return outcome;

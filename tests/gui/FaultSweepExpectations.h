@@ -70,7 +70,8 @@ struct SlotName
 };
 
 // The flow's table. In its texts "%s" stands for the name of the return value the failing
-// call answers.
+// call answers, and in its boxes "%w" for the sentence under a box whose return value says
+// the card went.
 SweepTable TableOf(const FlowDescription& flow, const std::vector<SlotName>& slots);
 
 // The outcome with the return value's name put in place of each "%s".

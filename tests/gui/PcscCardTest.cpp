@@ -286,7 +286,10 @@ TEST_F(PcscCardTest, ACardTakenOutBeforeAPinChangeIsToldAndLeftAlone)
     pin_flow::WithDialogs(
         [&] { m_window.Click(m_window.Page(CertificatePage::Authentication).buttons[1]); },
         {pin_flow::TypeAndConfirm(Operation::Change, kPin1, "4321"),
-         Expect(ExpectError("Error \"CKR_DEVICE_REMOVED\" while authenticating to the card"))});
+         Expect(ExpectError(
+             "Error \"CKR_DEVICE_REMOVED\" while authenticating to the card\nThe card could not be "
+             "reached; it may have been taken out. PIN1 was left as it was. Put the card in the "
+             "reader, press \"Connect to a card reader\" and try again."))});
 
     wxTEST_DIALOG(m_window.ClickConnect(), ExpectWarning("No smart card detected on your machine"));
     EXPECT_EQ(m_window.ConnectedSlot(), std::nullopt);

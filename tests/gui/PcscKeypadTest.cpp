@@ -742,6 +742,11 @@ private:
     std::string* m_shown;
 };
 
+const std::string kChangeAnswerLost =
+    "The card's answer never arrived, so PIN1 may or may not have been changed. Next time, try the "
+    "new PIN1 first, and the old one only if the card refuses it: the card counts every wrong try "
+    "and blocks PIN1 when none are left.";
+
 // The bench's reader, like a real one, fails the keypad call when the card goes. What OpenSC
 // makes of that depends on whether pcscd has seen the card go by the time the call fails:
 // the card removed, or a general error.
@@ -754,13 +759,16 @@ TEST_F(PcscKeypadTest, ACardTakenOutWhileTheReaderWaitsEndsTheDialogWithABox)
     pin_flow::WithDialogs(
         [&] { Start(Operation::Change, false); },
         {AtTheReader(Operation::Change, holder),
-         Expect(ExpectErrorAmong({"Error \"CKR_DEVICE_REMOVED\" while changing PIN1 of the card",
-                                  "Error \"CKR_GENERAL_ERROR\" while changing PIN1 of the card"},
-                                 &box))});
+         Expect(ExpectErrorAmong(
+             {"Error \"CKR_DEVICE_REMOVED\" while changing PIN1 of the card\n" + kChangeAnswerLost,
+              "Error \"CKR_GENERAL_ERROR\" while changing PIN1 of the card\n" + kChangeAnswerLost},
+             &box))});
 
     EXPECT_EQ(holder->Asks(), Lines{"modify current new confirm"});
     EXPECT_EQ(PinTraffic(), (Lines{"modify current new confirm", "removed -> error"}));
-    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", box}));
+    // The reader may have sent the change before the card went: the module cannot tell.
+    EXPECT_EQ(NewLogMessages(), (Lines{"Change of PIN1 requested", box.substr(0, box.find('\n')),
+                                       kChangeAnswerLost}));
     // The window is the holder's again: Connect finds no card and says so.
     wxTEST_DIALOG(m_window.ClickConnect(), ExpectWarning("No smart card detected on your machine"));
     EXPECT_EQ(m_window.ConnectedSlot(), std::nullopt);

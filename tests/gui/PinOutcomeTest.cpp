@@ -80,20 +80,28 @@ const Lines kUntilInitPin = {"C_GetTokenInfo", "C_OpenSession",  "C_Login",     
 KeyboardOutcomeCase Change(const char* name, const std::string& pin1TokenOptions,
                            const char* forcedFunction, CK_RV forcedResult,
                            const std::string& currentPin, const std::string& newPin,
-                           const char* errorBox, const Lines& calls)
+                           const char* errorBox, const Lines& calls, const char* logLine = nullptr)
 {
-    return {name,           Operation::Change,      "",         pin1TokenOptions,
-            forcedFunction, forcedResult,           currentPin, newPin,
-            errorBox,       {kRequested, errorBox}, calls};
+    return {name,
+            Operation::Change,
+            "",
+            pin1TokenOptions,
+            forcedFunction,
+            forcedResult,
+            currentPin,
+            newPin,
+            errorBox,
+            {kRequested, logLine ? logLine : errorBox},
+            calls};
 }
 
-// An unblock logs nothing of these outcomes.
+// An unblock logs nothing of these outcomes but a lost answer.
 KeyboardOutcomeCase Unblock(const char* name, const std::string& cardOptions,
                             const char* forcedFunction, CK_RV forcedResult, const std::string& puk,
-                            const char* errorBox, const Lines& calls)
+                            const char* errorBox, const Lines& calls, const Lines& log = {})
 {
     return {name,   Operation::Unblock, cardOptions, "",   forcedFunction, forcedResult, puk,
-            "4321", errorBox,           {},          calls};
+            "4321", errorBox,           log,         calls};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,18 +111,44 @@ INSTANTIATE_TEST_SUITE_P(
                "Error \"CKR_TOKEN_WRITE_PROTECTED\" occured while opening a session on the smart "
                "card",
                kSessionRefused),
-        Change("ChangeSessionRefused", "", "C_OpenSession", CKR_DEVICE_REMOVED, kPin1, "4321",
-               "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card",
-               kSessionRefused),
+        // The card gone: the box says what to do under the module's answer, which the log
+        // keeps alone.
+        Change(
+            "ChangeSessionRefused", "", "C_OpenSession", CKR_DEVICE_REMOVED, kPin1, "4321",
+            "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card\nThe "
+            "card could not be reached; it may have been taken out. PIN1 was left as it was. Put "
+            "the card in the reader, press \"Connect to a card reader\" and try again.",
+            kSessionRefused,
+            "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card"),
         Change("ChangeLoginFails", "", "C_Login", CKR_DEVICE_ERROR, kPin1, "4321",
-               "Error \"CKR_DEVICE_ERROR\" while authenticating to the card", kUntilLogin),
+               "Error \"CKR_DEVICE_ERROR\" while authenticating to the card\nThe card could not be "
+               "reached; it may have been taken out. PIN1 was left as it was. Put the card in the "
+               "reader, press \"Connect to a card reader\" and try again.",
+               kUntilLogin, "Error \"CKR_DEVICE_ERROR\" while authenticating to the card"),
         Change("ChangeCurrentPinTooLongForTheCard", "", nullptr, 0, "1234567890123", "4321",
                "Error \"CKR_PIN_LEN_RANGE\" while authenticating to the card", kUntilLogin),
         Change("ChangeCardReportsThePinLocked", "", "C_Login", CKR_PIN_LOCKED, kPin1, "4321",
                "The PIN1 of the card is locked.", kUntilLogin),
-        // The session is logged out and closed after a failed change too.
-        Change("ChangeSetPinFails", "", "C_SetPIN", CKR_DEVICE_ERROR, kPin1, "4321",
-               "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card", kUntilSetPin),
+        // The session is logged out and closed after a failed change too. The card may or
+        // may not have taken the new PIN: the box and the log say so.
+        KeyboardOutcomeCase{
+            "ChangeSetPinFails",
+            Operation::Change,
+            "",
+            "",
+            "C_SetPIN",
+            CKR_DEVICE_ERROR,
+            kPin1,
+            "4321",
+            "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card\nThe card's answer never "
+            "arrived, so PIN1 may or may not have been changed. Next time, try the new PIN1 first, "
+            "and the old one only if the card refuses it: the card counts every wrong try and "
+            "blocks PIN1 when none are left.",
+            {kRequested, "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card",
+             "The card's answer never arrived, so PIN1 may or may not have been changed. Next "
+             "time, try the new PIN1 first, and the old one only if the card refuses it: the card "
+             "counts every wrong try and blocks PIN1 when none are left."},
+            kUntilSetPin},
         // The box says why under the module's answer; the log keeps the answer alone.
         KeyboardOutcomeCase{
             "ChangeNewPinTooLongForTheCard",
@@ -130,20 +164,41 @@ INSTANTIATE_TEST_SUITE_P(
             "or too long for the card. Please try again.",
             {kRequested, "Error \"CKR_PIN_LEN_RANGE\" while changing PIN1 of the card"},
             kUntilSetPin},
-        Unblock("UnblockSessionRefused", "", "C_OpenSession", CKR_DEVICE_REMOVED, kPuk,
-                "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card",
-                kSessionRefused),
+        Unblock(
+            "UnblockSessionRefused", "", "C_OpenSession", CKR_DEVICE_REMOVED, kPuk,
+            "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card\nThe "
+            "card could not be reached; it may have been taken out. PIN1 was left as it was. Put "
+            "the card in the reader, press \"Connect to a card reader\" and try again.",
+            kSessionRefused),
         Unblock("UnblockPukLocked", "", "C_Login", CKR_PIN_LOCKED, kPuk,
                 "The PUK of the card is locked.", kUntilLogin),
         Unblock("UnblockLoginFails", "", "C_Login", CKR_DEVICE_ERROR, kPuk,
-                "Error \"CKR_DEVICE_ERROR\" while verifying the PUK of the card", kUntilLogin),
+                "Error \"CKR_DEVICE_ERROR\" while verifying the PUK of the card\nThe card could "
+                "not be reached; it may have been taken out. PIN1 was left as it was. Put the card "
+                "in the reader, press \"Connect to a card reader\" and try again.",
+                kUntilLogin),
         Unblock("UnblockInitPinFails", "", "C_InitPIN", CKR_DEVICE_ERROR, kPuk,
-                "Error \"CKR_DEVICE_ERROR\" while unblocking PIN1 of the card", kUntilInitPin),
+                "Error \"CKR_DEVICE_ERROR\" while unblocking PIN1 of the card\nThe card's answer "
+                "never arrived, so PIN1 may or may not have been unblocked. Next time, try the new "
+                "PIN1 first; if the card says PIN1 is blocked, unblock it again with the PUK. The "
+                "card counts every wrong try of the PIN and of the PUK.",
+                kUntilInitPin,
+                {"The card's answer never arrived, so PIN1 may or may not have been unblocked. "
+                 "Next time, try the new PIN1 first; if the card says PIN1 is blocked, unblock it "
+                 "again with the PUK. The card counts every wrong try of the PIN and of the PUK."}),
         // A card that judges the PUK only when the new PIN is set: C_InitPIN's answers that
         // are no verdict on the PUK keep their box.
-        Unblock("UnblockPukCheckedLateInitPinFails", "puk_checked_at = init_pin\n", "C_InitPIN",
-                CKR_DEVICE_ERROR, kPuk,
-                "Error \"CKR_DEVICE_ERROR\" while unblocking PIN1 of the card", kUntilInitPin)),
+        Unblock(
+            "UnblockPukCheckedLateInitPinFails", "puk_checked_at = init_pin\n", "C_InitPIN",
+            CKR_DEVICE_ERROR, kPuk,
+            "Error \"CKR_DEVICE_ERROR\" while unblocking PIN1 of the card\nThe card's answer never "
+            "arrived, so PIN1 may or may not have been unblocked. Next time, try the new PIN1 "
+            "first; if the card says PIN1 is blocked, unblock it again with the PUK. The card "
+            "counts every wrong try of the PIN and of the PUK.",
+            kUntilInitPin,
+            {"The card's answer never arrived, so PIN1 may or may not have been unblocked. Next "
+             "time, try the new PIN1 first; if the card says PIN1 is blocked, unblock it again "
+             "with the PUK. The card counts every wrong try of the PIN and of the PUK."})),
     NameOfCase());
 
 // ---- On a pinpad reader ------------------------------------------------------------------
@@ -202,6 +257,10 @@ TEST_P(PinPadOutcomeTest, TellsTheHolderAndTheLogAsTheAnswerWants)
 
 const char kSessionRefusedText[] =
     "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the smart card";
+const char kSessionRefusedBox[] =
+    "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on the smart card\nThe card "
+    "could not be reached; it may have been taken out. PIN1 was left as it was. Put the card in "
+    "the reader, press \"Connect to a card reader\" and try again.";
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, PinPadOutcomeTest,
@@ -226,8 +285,14 @@ INSTANTIATE_TEST_SUITE_P(
             nullptr,
             "C_SetPIN",
             CKR_DEVICE_ERROR,
-            "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card",
-            {kRequested, "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card"}},
+            "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card\nThe card's answer never "
+            "arrived, so PIN1 may or may not have been changed. Next time, try the new PIN1 first, "
+            "and the old one only if the card refuses it: the card counts every wrong try and "
+            "blocks PIN1 when none are left.",
+            {kRequested, "Error \"CKR_DEVICE_ERROR\" while changing PIN1 of the card",
+             "The card's answer never arrived, so PIN1 may or may not have been changed. Next "
+             "time, try the new PIN1 first, and the old one only if the card refuses it: the card "
+             "counts every wrong try and blocks PIN1 when none are left."}},
         PinPadOutcomeCase{"ChangeVendorAnswer",
                           Operation::Change,
                           nullptr,
@@ -240,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                           nullptr,
                           "C_OpenSession",
                           CKR_TOKEN_NOT_PRESENT,
-                          kSessionRefusedText,
+                          kSessionRefusedBox,
                           {kRequested, kSessionRefusedText}},
         PinPadOutcomeCase{"UnblockCancelledOnTheReader",
                           Operation::Unblock,
@@ -256,19 +321,25 @@ INSTANTIATE_TEST_SUITE_P(
                           CKR_PIN_LOCKED,
                           "The PUK of the card is locked.",
                           {}},
-        PinPadOutcomeCase{"UnblockInitPinFails",
-                          Operation::Unblock,
-                          kPuk,
-                          "C_InitPIN",
-                          CKR_DEVICE_ERROR,
-                          "Error \"CKR_DEVICE_ERROR\" while unblocking PIN1 of the card",
-                          {}},
+        PinPadOutcomeCase{
+            "UnblockInitPinFails",
+            Operation::Unblock,
+            kPuk,
+            "C_InitPIN",
+            CKR_DEVICE_ERROR,
+            "Error \"CKR_DEVICE_ERROR\" while unblocking PIN1 of the card\nThe card's answer never "
+            "arrived, so PIN1 may or may not have been unblocked. Next time, try the new PIN1 "
+            "first; if the card says PIN1 is blocked, unblock it again with the PUK. The card "
+            "counts every wrong try of the PIN and of the PUK.",
+            {"The card's answer never arrived, so PIN1 may or may not have been unblocked. Next "
+             "time, try the new PIN1 first; if the card says PIN1 is blocked, unblock it again "
+             "with the PUK. The card counts every wrong try of the PIN and of the PUK."}},
         PinPadOutcomeCase{"UnblockSessionRefused",
                           Operation::Unblock,
                           nullptr,
                           "C_OpenSession",
                           CKR_TOKEN_NOT_PRESENT,
-                          kSessionRefusedText,
+                          kSessionRefusedBox,
                           {kSessionRefusedText}}),
     NameOfCase());
 

@@ -66,15 +66,28 @@ TEST_P(PinWorkerCreationTest, ThePinPadDialogEndsWithAnErrorTheHolderIsTold)
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, PinWorkerCreationTest,
-    ::testing::Values(CreationCase{"Change",
-                                   Operation::Change,
-                                   "Error \"CKR_GENERAL_ERROR\" while changing PIN1 of the card",
-                                   {"Change of PIN1 requested",
-                                    "Error \"CKR_GENERAL_ERROR\" while changing PIN1 of the card"}},
-                      CreationCase{"Unblock",
-                                   Operation::Unblock,
-                                   "Error \"CKR_GENERAL_ERROR\" while unblocking PIN1 of the card",
-                                   {}}),
+    ::testing::Values(
+        CreationCase{"Change",
+                     Operation::Change,
+                     "Error \"CKR_GENERAL_ERROR\" while changing PIN1 of the card\nThe card's "
+                     "answer never arrived, so PIN1 may or may not have been changed. Next time, "
+                     "try the new PIN1 first, and the old one only if the card refuses it: the "
+                     "card counts every wrong try and blocks PIN1 when none are left.",
+                     {"Change of PIN1 requested",
+                      "Error \"CKR_GENERAL_ERROR\" while changing PIN1 of the card",
+                      "The card's answer never arrived, so PIN1 may or may not have been changed. "
+                      "Next time, try the new PIN1 first, and the old one only if the card refuses "
+                      "it: the card counts every wrong try and blocks PIN1 when none are left."}},
+        CreationCase{
+            "Unblock",
+            Operation::Unblock,
+            "Error \"CKR_GENERAL_ERROR\" while unblocking PIN1 of the card\nThe card's answer "
+            "never arrived, so PIN1 may or may not have been unblocked. Next time, try the new "
+            "PIN1 first; if the card says PIN1 is blocked, unblock it again with the PUK. The card "
+            "counts every wrong try of the PIN and of the PUK.",
+            {"The card's answer never arrived, so PIN1 may or may not have been unblocked. Next "
+             "time, try the new PIN1 first; if the card says PIN1 is blocked, unblock it again "
+             "with the PUK. The card counts every wrong try of the PIN and of the PUK."}}),
     NameOfCase());
 
 } // namespace

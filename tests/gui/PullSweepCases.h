@@ -3,6 +3,7 @@
 // The cases of the sweep that pulls the card, or kills pcscd, at each command of a flow
 // (PullSweepTest.cpp): the flows, the ways, and the command numbers of each flow.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ struct SweepCase
     std::string label;
     const char* name; // label's text
 };
+
+inline void PrintTo(const SweepCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // The cases the test command runs: for each flow and way every fourth command (a different
 // fourth for each way) and every command that carries a PIN.

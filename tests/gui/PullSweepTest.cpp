@@ -38,6 +38,7 @@
 #include "PinFlowFixture.h"
 #include "PullSweepCases.h"
 #include "RealModalLoop.h"
+#include "TimeLimits.h"
 #include "gui/MyChangePinDlg.h"
 #include "gui/MyChangePinPadDlg.h"
 #include "gui/MyUnblockPinDlg.h"
@@ -60,7 +61,8 @@ const char kGivenName[] = "Ilze";
 // How long a case may take from the holder's click to the window being the holder's again.
 // The keypad reader waits up to its structure's 30 seconds for keys that never come; every
 // other wait in OpenSC's PC/SC layer ends at once when the card or pcscd goes (a dead socket,
-// an empty reader). Ten seconds on top cover a sanitizer build on a busy machine.
+// an empty reader). Ten seconds on top cover a sanitizer build on a busy machine; under
+// valgrind the harness's time scale stretches it.
 constexpr auto kCaseBound = 40s;
 
 std::string ReaderName(int reader)
@@ -189,10 +191,12 @@ protected:
                 dialog);
         }
         if (dynamic_cast<MyChangePinPadDlg*>(dialog)) {
-            return RunForReal(RunModal<MyChangePinPadDlg>().WatchdogAfter(kCaseBound), dialog);
+            return RunForReal(RunModal<MyChangePinPadDlg>().WatchdogAfter(TimeLimit(kCaseBound)),
+                              dialog);
         }
         if (dynamic_cast<MyUnblockPinPadDlg*>(dialog)) {
-            return RunForReal(RunModal<MyUnblockPinPadDlg>().WatchdogAfter(kCaseBound), dialog);
+            return RunForReal(RunModal<MyUnblockPinPadDlg>().WatchdogAfter(TimeLimit(kCaseBound)),
+                              dialog);
         }
         ADD_FAILURE() << "a dialog the holder cannot answer: \"" << dialog->GetTitle().utf8_string()
                       << "\"";
@@ -221,7 +225,7 @@ bool IsSuccessBox(const Box& box)
 // act on.
 bool NamesAReturnValueAlone(const Box& box)
 {
-    return box.text.find("\"CKR_") != std::string::npos && box.text.find('\n') == std::string::npos;
+    return box.text.find("CKR_") != std::string::npos && box.text.find('\n') == std::string::npos;
 }
 
 class PullSweepTest : public PcscBenchTest, public ::testing::WithParamInterface<SweepCase>
@@ -313,7 +317,7 @@ TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
         boxes = holder.Boxes();
     }
     const auto took = Clock::now() - start;
-    EXPECT_LT(took, kCaseBound)
+    EXPECT_LT(took, TimeLimit(kCaseBound))
         << "the case took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
         << " ms";
     const Lines log = NewLogMessages();
@@ -324,6 +328,11 @@ TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
 
     const std::string pulled = PulledLine();
     const bool fired = !pulled.empty();
+    std::cout << "pulled at: "
+              << (fired ? pulled.substr(0, 8) + pulled.substr(pulled.find(" -> "))
+                        : std::string("nothing"))
+              << "\n"
+              << shown;
     if (fired)
         ASSERT_TRUE(RunBench("pulled"));
     else
@@ -373,13 +382,12 @@ TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
         }
     }
 
-    // The card back: pcscd started again, or the card put in its reader again.
-    if (fired) {
-        if (pulled.find("pcscd killed") != std::string::npos)
-            ASSERT_TRUE(RunBench("pcscd start"));
-        else
-            ASSERT_TRUE(RunBench("insert " + std::to_string(flow.reader)));
-    }
+    // The card back: pcscd started again, or the card put in its reader again. A pull that
+    // never fired goes with the card's taking out and putting back, as a holder may do.
+    if (pulled.find("pcscd killed") != std::string::npos)
+        ASSERT_TRUE(RunBench("pcscd start"));
+    else
+        ASSERT_TRUE(RunBench("insert " + std::to_string(flow.reader)));
     // Connect reads it at once and shows its holder; a connection that stood shows the same
     // card, which is back in the same reader.
     m_window.ChooseTab(0);
