@@ -50,7 +50,8 @@ std::optional<CardConnection> ReadCard(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID s
     CK_RV rv = module->C_GetSlotInfo(slot, &slotInfo);
     if (rv != CKR_OK) {
         report.ReportError(wxString::Format(_("Error %s occured while reading card information"),
-                                            GetReturnValueName(rv)));
+                                            GetReturnValueName(rv)) +
+                           WhatToDoWhenTheCardWent(rv));
         wxLogMessage("Error %s occured while reading slot %d information", GetReturnValueName(rv),
                      static_cast<int>(slot));
         return std::nullopt;
@@ -62,7 +63,8 @@ std::optional<CardConnection> ReadCard(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID s
     rv = module->C_GetTokenInfo(slot, &tokenInfo);
     if (rv != CKR_OK) {
         report.ReportError(wxString::Format(_("Error %s occured while reading card information"),
-                                            GetReturnValueName(rv)));
+                                            GetReturnValueName(rv)) +
+                           WhatToDoWhenTheCardWent(rv));
         wxLogMessage("Error %s occured while reading token information on slot %d",
                      GetReturnValueName(rv), static_cast<int>(slot));
         return std::nullopt;

@@ -66,7 +66,8 @@ TEST_F(CardReadingLayerTest, ASignatureApplicationThatCannotBeOpenedLeavesTheCon
         m_report.told,
         (Lines{"certificate: authentication of Smilškalne", "certificate: ciphering of Smilškalne",
                "error: Error \"CKR_DEVICE_ERROR\" occured while opening a session on the "
-               "smart card"}));
+               "smart card\nThe card could not be read; it may have been taken out. Put the card "
+               "in the reader and press \"Connect to a card reader\" again."}));
 }
 
 TEST_F(CardReadingLayerTest, ATokenThatCannotTellItsInformationIsNotRead)
@@ -76,7 +77,9 @@ TEST_F(CardReadingLayerTest, ATokenThatCannotTellItsInformationIsNotRead)
 
     EXPECT_EQ(ReadCard(m_module, FirstSlot(), m_report), std::nullopt);
     EXPECT_EQ(m_report.told,
-              (Lines{"error: Error CKR_DEVICE_ERROR occured while reading card information"}));
+              (Lines{"error: Error CKR_DEVICE_ERROR occured while reading card information\nThe "
+                     "card could not be read; it may have been taken out. Put the card in the "
+                     "reader and press \"Connect to a card reader\" again."}));
     EXPECT_EQ(Calls(), (Lines{"C_GetSlotInfo", "C_GetTokenInfo"}));
 }
 

@@ -173,7 +173,7 @@ card_out_during_connect)
         "Reading the content of a smart card
 No smart card detected on your machine"
     card_out_case 34 00200001 remove \
-        "Error: Error CKR_TOKEN_NOT_PRESENT occured while opening a session on the smart card" \
+        "Error: Error CKR_TOKEN_NOT_PRESENT occured while opening a session on the smart card The card could not be read; it may have been taken out. Put the card in the reader and press \"Connect to a card reader\" again." \
         "Reading the content of a smart card
 Reading content of the card on reader \"$KEYPAD_READER_NAME\"
 Token Label = Kelvane eID (Authentication PIN)

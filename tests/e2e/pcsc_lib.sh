@@ -179,8 +179,16 @@ answer_next_box() {
         return 1
     fi
     caption=$(xdotool getwindowname "$box")
-    text=$(tree_showing "alert [$caption]" |
-        sed -n "/^alert \\[$caption\\]\$/,\$s/^label \\[\\(.\\+\\)\\]\$/\\1/p" | head -n1)
+    # A text of several lines (a sentence under the first) comes as one, its lines joined
+    # by a space, so that a case's list of boxes keeps one box a line.
+    text=$(tree_showing "alert [$caption]" | awk -v alert="alert [$caption]" '
+        $0 == alert { inside = 1; next }
+        inside && /^label \[/ {
+            text = substr($0, 8)
+            while (text !~ /\]$/ && (getline line) > 0) text = text " " line
+            print substr(text, 1, length(text) - 1)
+            exit
+        }')
     echo "a box says: $caption: $text" >&2
     press "$box" Return
     # Gone before the next box is looked for, which would otherwise find this one again.

@@ -205,7 +205,9 @@ TEST_F(CardReadingTest, ASignatureApplicationThatCannotBeOpenedLeavesTheCardConn
 
     wxTEST_DIALOG(WindowAccess().ClickConnect(),
                   ExpectError("Error \"CKR_DEVICE_ERROR\" occured while opening a session on the "
-                              "smart card",
+                              "smart card\nThe card could not be read; it may have been taken out. "
+                              "Put the card in the reader and "
+                              "press \"Connect to a card reader\" again.",
                               [&] { EXPECT_EQ(Count(NewLogMessages(), logLine), 0); }));
 
     EXPECT_EQ(Count(NewLogMessages(), logLine), 1);
@@ -224,7 +226,9 @@ TEST_F(CardReadingTest, APin1ApplicationThatCannotBeOpenedStopsTheReading)
 
     wxTEST_DIALOG(WindowAccess().ClickConnect(),
                   ExpectError("Error CKR_DEVICE_ERROR occured while opening a session on the smart "
-                              "card"));
+                              "card\nThe card could not be read; it may have been taken out. Put "
+                              "the card in the reader and "
+                              "press \"Connect to a card reader\" again."));
 
     const std::vector<std::string> log = NewLogMessages();
     EXPECT_EQ(log.back(), "Looking for Authentication/Ciphering certificate(s)");
@@ -458,7 +462,9 @@ TEST_P(CardPulledWhileReadingTest, FindsNothingAndLeavesTheWindowNotConnected)
 
     wxTEST_DIALOG(WindowAccess().ClickConnect(), ExpectWarning(pin1Warning),
                   ExpectError("Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on "
-                              "the smart card"));
+                              "the smart card\nThe card could not be read; it may have been taken "
+                              "out. Put the card in the reader and "
+                              "press \"Connect to a card reader\" again."));
 
     const std::vector<std::string> log = CardReadingLines(NewLogMessages());
     EXPECT_EQ(Count(log, pin1Warning), 1);
@@ -501,10 +507,12 @@ TEST_P(CardInformationFailureTest, IsShownThenLoggedAndNothingIsRead)
     StartWithModuleReady();
     sim_force_result(GetParam().function, 1, CKR_DEVICE_ERROR);
 
-    wxTEST_DIALOG(WindowAccess().ClickConnect(),
-                  ExpectError("Error CKR_DEVICE_ERROR occured while reading card information", [&] {
-                      EXPECT_EQ(Count(NewLogMessages(), GetParam().LogLine()), 0);
-                  }));
+    wxTEST_DIALOG(
+        WindowAccess().ClickConnect(),
+        ExpectError("Error CKR_DEVICE_ERROR occured while reading card information\nThe card could "
+                    "not be read; it may have been taken out. Put the card in the reader and "
+                    "press \"Connect to a card reader\" again.",
+                    [&] { EXPECT_EQ(Count(NewLogMessages(), GetParam().LogLine()), 0); }));
 
     EXPECT_EQ(NewLogMessages().back(), GetParam().LogLine());
     EXPECT_EQ(CallCount("C_OpenSession"), 0);

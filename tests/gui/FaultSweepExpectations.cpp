@@ -120,7 +120,7 @@ SweepTable ConnectTable(const std::vector<SlotName>& slots)
     };
     const std::string initialise = "Error %s occured while initilizing the PKCS#11 module.";
     const std::string looking = "Error \"%s\" occured while looking for inserted smart cards.";
-    const std::string unreadable = "Error %s occured while reading card information";
+    const std::string unreadable = "Error %s occured while reading card information%w";
     // "%w": what to do, under the box, when the answer says the card went.
     const std::string session = "Error %s occured while opening a session on the smart card%w";
     const std::string signatureSession =
@@ -242,14 +242,19 @@ Outcome WithReturnValue(Outcome outcome, CK_RV rv)
         CardMayHaveGone(rv) ? "\nThe card could not be read; it may have been taken out. Put the "
                               "card in the reader and press \"Connect to a card reader\" again."
                             : "";
+    // The sentence is the box's alone: a log line that shares the box's text has none.
+    auto place = [](std::string& text, const std::string& sentence) {
+        for (auto at = text.find("%w"); at != std::string::npos; at = text.find("%w", at))
+            text.replace(at, 2, sentence);
+    };
     for (Meeting& meeting : outcome.meetings) {
         fill(meeting.text);
-        for (auto at = meeting.text.find("%w"); at != std::string::npos;
-             at = meeting.text.find("%w", at))
-            meeting.text.replace(at, 2, whatToDo);
+        place(meeting.text, whatToDo);
     }
-    for (std::string& line : outcome.log)
+    for (std::string& line : outcome.log) {
         fill(line);
+        place(line, "");
+    }
     return outcome;
 }
 

@@ -11,10 +11,12 @@ namespace {
 // asks the tries, verifies the PIN, changes it, logs out and asks the tries for the page; on
 // the keypad the reader sends the change itself; an unblock on the keyboard resets the
 // counter with the PUK, and OpenSC refuses the keypad's before anything with a PIN is sent.
+// At a connect's 34th command (PIN1's tries) in the keypad reader, which tells pcscd at once
+// that the card went, the session on the first application fails with the card gone.
 // clang-format off
 const SweepFlow kFlows[] = {
-    {"ConnectInAPlainReader",    Action::Connect, false, 0,             36, {}},
-    {"ConnectInTheKeypadReader", Action::Connect, false, kKeypadReader, 36, {}},
+    {"ConnectInAPlainReader",    Action::Connect, false, 0,             36, {34}},
+    {"ConnectInTheKeypadReader", Action::Connect, false, kKeypadReader, 36, {34}},
     {"ChangePin1OnTheKeyboard",  Action::Change,  false, 0,             5,  {1, 2}},
     {"ChangePin2OnTheKeyboard",  Action::Change,  true,  0,             5,  {1, 2}},
     {"UnblockPin1OnTheKeyboard", Action::Unblock, false, 0,             4,  {1}},
@@ -63,8 +65,8 @@ bool Selected(const SweepFlow& flow, int way, int command)
 {
     if ((command + way) % 4 == 0)
         return true;
-    return std::find(flow.pinCommands.begin(), flow.pinCommands.end(), command) !=
-           flow.pinCommands.end();
+    return std::find(flow.chosenCommands.begin(), flow.chosenCommands.end(), command) !=
+           flow.chosenCommands.end();
 }
 
 const std::vector<SweepCase>& AllCases()

@@ -30,9 +30,10 @@ struct SweepFlow
     // The commands the flow sends the card from the click to its end, in OpenSC's order,
     // measured on the bench; a case at a higher number is a plain run.
     int commands;
-    // Of those, the ones that carry a PIN or PUK (VERIFY with data, CHANGE REFERENCE DATA,
-    // RESET RETRY COUNTER), counted from 0.
-    std::vector<int> pinCommands;
+    // Of those, counted from 0, the ones the selection always runs: those that carry a PIN
+    // or PUK (VERIFY with data, CHANGE REFERENCE DATA, RESET RETRY COUNTER), and those at
+    // which the sweep found a box to mend.
+    std::vector<int> chosenCommands;
 
     // OpenSC gives each reader four slots from its own base: the card's PIN1 application is
     // the first, its PIN2 application the second.
@@ -79,7 +80,7 @@ inline void PrintTo(const SweepCase& c, std::ostream* out)
 }
 
 // The cases the test command runs: for each flow and way every fourth command (a different
-// fourth for each way) and every command that carries a PIN.
+// fourth for each way) and its chosen commands.
 std::vector<SweepCase> SelectedCases();
 // The other cases, which the whole sweep runs too.
 std::vector<SweepCase> OtherCases();
