@@ -29,6 +29,13 @@ flows+=':Flows/FaultSweepTest.*GENERALERROR:Flows/FaultSweepTest.*DEVICEREMOVED'
 flows+=':OddMiddlewareDataTest.*:BadFilesTest.*:*/OddSettingsTest.*'
 flows+=':*/ImpossibleReaderTest.*:*/LockLeftBehindTest.*:ReaderSelectionTest.*:*/ReaderListTest.*'
 flows+=':*/ListingFailureTest.*:*/LeavingWithoutOkTest.*:*/ReaderNameTest.*'
+# The card pulled on the PC/SC bench after the card ran a PIN change (on the keyboard and on the
+# keypad: the answer lost), and before it told a connect its tries; and the watch following a
+# card taken out and put back.
+flows+=':Selection/PullSweepTest.*/ChangePin1OnTheKeyboardPulledAfterAt2'
+flows+=':Selection/PullSweepTest.*/ChangePin1OnTheKeypadPulledAfterAt1'
+flows+=':Selection/PullSweepTest.*/ConnectInTheKeypadReaderPulledBeforeAt34'
+flows+=':CardWatchTest.TakenOutClearsTheWindowAtOnceAndPutBackShowsItAgain'
 # All of them run in one process here; after the tests before it, the simulated middleware still
 # loads by its path once its link is gone, so the test of a missing module needs a process of
 # its own, as ctest gives it.
