@@ -29,27 +29,36 @@ flows+=':Flows/FaultSweepTest.*GENERALERROR:Flows/FaultSweepTest.*DEVICEREMOVED'
 flows+=':OddMiddlewareDataTest.*:BadFilesTest.*:*/OddSettingsTest.*'
 flows+=':*/ImpossibleReaderTest.*:*/LockLeftBehindTest.*:ReaderSelectionTest.*:*/ReaderListTest.*'
 flows+=':*/ListingFailureTest.*:*/LeavingWithoutOkTest.*:*/ReaderNameTest.*'
-# The card pulled on the PC/SC bench after the card ran a PIN change (on the keyboard and on the
-# keypad: the answer lost), and before it told a connect its tries; and the watch following a
-# card taken out and put back.
-flows+=':Selection/PullSweepTest.*/ChangePin1OnTheKeyboardPulledAfterAt2'
-flows+=':Selection/PullSweepTest.*/ChangePin1OnTheKeypadPulledAfterAt1'
-flows+=':Selection/PullSweepTest.*/ConnectInTheKeypadReaderPulledBeforeAt34'
+# The watch following a card taken out and put back.
 flows+=':CardWatchTest.TakenOutClearsTheWindowAtOnceAndPutBackShowsItAgain'
 # All of them run in one process here; after the tests before it, the simulated middleware still
 # loads by its path once its link is gone, so the test of a missing module needs a process of
 # its own, as ctest gives it.
 flows+='-ReaderSelectionTest.WithoutTheModuleTheDialogDoesNotOpen'
+# The card pulled on the PC/SC bench after the card ran a PIN change (on the keyboard and on the
+# keypad: the answer lost), and before it told a connect its tries. They open OpenSC behind the
+# recording module by its path, which a process that has had the simulated middleware's tests
+# cannot do any more: each runs in a process of its own, after the shares.
+alone=(
+  'Selection/PullSweepTest.*/ChangePin1OnTheKeyboardPulledAfterAt2'
+  'Selection/PullSweepTest.*/ChangePin1OnTheKeypadPulledAfterAt1'
+  'Selection/PullSweepTest.*/ConnectInTheKeypadReaderPulledBeforeAt34'
+)
 if [ "${1:-}" = --print-filter ]; then
   printf '%s\n' "$flows"
   exit
 fi
 filter=${1:-$flows}
+# A filter given on the command line runs alone.
+[ -z "${1:-}" ] || alone=()
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kelvane_gui_tests
 # A pattern whose suite was renamed or removed would leave its tests out of the run unseen.
 "$root/scripts/check-gtest-filter.sh" "$build/bin/kelvane_gui_tests" "$filter"
+for pattern in "${alone[@]}"; do
+  "$root/scripts/check-gtest-filter.sh" "$build/bin/kelvane_gui_tests" "$pattern"
+done
 
 # valgrind runs a program's threads one at a time, so the tests are split into one share for
 # each core, each run in a process of its own on a display of its own: the test command's
@@ -77,18 +86,31 @@ export G_SLICE=always-malloc G_DEBUG=gc-friendly NO_AT_BRIDGE=1
 export GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2
 # The tests' limits on waiting for a dialog or a program, stretched for valgrind's pace.
 export KELVANE_TEST_TIME_SCALE=20
-run_share() { # index
-  GTEST_TOTAL_SHARDS=$shares GTEST_SHARD_INDEX=$1 DISPLAY=${displays[$1]} \
-    valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
+memcheck() { # filter
+  valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
     --show-leak-kinds=definite --errors-for-leak-kinds=definite \
     --num-callers=30 --child-silent-after-fork=yes \
     --suppressions="$root/tests/valgrind/toolkit.supp" \
-    "$build/bin/kelvane_gui_tests" --gtest_filter="$filter"
+    "$build/bin/kelvane_gui_tests" --gtest_filter="$1"
+}
+run_share() { # index
+  GTEST_TOTAL_SHARDS=$shares GTEST_SHARD_INDEX=$1 DISPLAY=${displays[$1]} memcheck "$filter"
+}
+# The runs of their own, one after another on the first display.
+run_alone() {
+  local pattern status=0
+  for pattern in "${alone[@]}"; do
+    echo "=== memcheck, $pattern in a process of its own ==="
+    DISPLAY=${displays[0]} memcheck "$pattern" || status=1
+  done
+  return "$status"
 }
 
 if ((shares == 1)); then
-  run_share 0
-  exit
+  status=0
+  run_share 0 || status=$?
+  run_alone || status=1
+  exit "$status"
 fi
 # Each share's output is kept apart and shown whole once it ends, so that a report stays
 # next to the test it came from.
@@ -113,4 +135,5 @@ for ((i = 0; i < shares; i++)); do
   cat "$outputs/$i"
   ((status == 0)) || failed=1
 done
+run_alone || failed=1
 exit "$failed"
