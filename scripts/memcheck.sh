@@ -91,6 +91,7 @@ memcheck() { # filter
     --show-leak-kinds=definite --errors-for-leak-kinds=definite \
     --num-callers=30 --child-silent-after-fork=yes \
     --suppressions="$root/tests/valgrind/toolkit.supp" \
+    --suppressions="$root/tests/valgrind/opensc.supp" \
     "$build/bin/kelvane_gui_tests" --gtest_filter="$1"
 }
 run_share() { # index
