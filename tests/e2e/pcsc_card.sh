@@ -8,21 +8,6 @@ source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pcsc_lib.sh"
 
-# Opens Change PINn with a click on the page's button and types the current PIN and the new
-# one twice; Return presses OK, the default button.
-change_pin() { # n current new
-    click_on "push button" "Change PIN$1" || return 1
-    local dialog
-    dialog=$(wait_window "$APP" "^Change PIN$1$") || { fail "Change PIN$1 did not open"; return 1; }
-    xdotool windowfocus --sync "$dialog"
-    xdotool type --delay 20 "$2"
-    xdotool key --clearmodifiers Tab
-    xdotool type --delay 20 "$3"
-    xdotool key --clearmodifiers Tab
-    xdotool type --delay 20 "$3"
-    xdotool key --clearmodifiers Return
-}
-
 # A PIN changed on the card in the reader: the success box, the log, and the card's own
 # counters and value.
 pin_change_case() { # reader pin current new

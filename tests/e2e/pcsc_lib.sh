@@ -199,3 +199,17 @@ answer_next_box() {
     echo "$caption: $text"
 }
 
+# Opens Change PINn with a click on the page's button and types the current PIN and the new
+# one twice; Return presses OK, the default button.
+change_pin() { # n current new
+    click_on "push button" "Change PIN$1" || return 1
+    local dialog
+    dialog=$(wait_window "$APP" "^Change PIN$1$") || { fail "Change PIN$1 did not open"; return 1; }
+    xdotool windowfocus --sync "$dialog"
+    xdotool type --delay 20 "$2"
+    xdotool key --clearmodifiers Tab
+    xdotool type --delay 20 "$3"
+    xdotool key --clearmodifiers Tab
+    xdotool type --delay 20 "$3"
+    xdotool key --clearmodifiers Return
+}

@@ -90,26 +90,11 @@ follows_the_card() {
     wait_log_count "$home" "Parsing OK" $((reads + 2)) ||
         fail "the card was not read again after pcscd started; the log ends with: $(log_messages "$home" | tail -n 4 | paste -sd'|')"
     expect_holder_shown Ilze Testa PNOLV-010190-12345
-    change_pin1 1234 4321
+    change_pin 1 1234 4321
     expect_box Information "PIN1 has been changed successfully"
     expect_card pin1_value=4321 pin1_tries=3 reader=0
     expect_eq "" "$(log_messages "$home" | grep -wF -e 1234 -e 4321 || true)" "PINs in the log"
     quit
-}
-
-# Opens Change PIN1 with a click on the page's button and types the current PIN and the new
-# one twice; Return presses OK, the default button.
-change_pin1() { # current new
-    click_on "push button" "Change PIN1" || return 1
-    local dialog
-    dialog=$(wait_window "$APP" "^Change PIN1$") || { fail "Change PIN1 did not open"; return 1; }
-    xdotool windowfocus --sync "$dialog"
-    xdotool type --delay 20 "$1"
-    xdotool key --clearmodifiers Tab
-    xdotool type --delay 20 "$2"
-    xdotool key --clearmodifiers Tab
-    xdotool type --delay 20 "$2"
-    xdotool key --clearmodifiers Return
 }
 
 case "$CASE" in
