@@ -60,6 +60,7 @@ protected:
     wxStaticText* m_labelAuthValidity;
     wxStaticText* m_labelAuthPinState;
     wxButton* m_buttonAuthExport;
+    wxButton* m_buttonAuthDetails;
     wxButton* m_buttonAuthChangePin;
     wxButton* m_buttonAuthUnblockPin;
 
@@ -74,6 +75,7 @@ protected:
     wxStaticText* m_labelSignValidity;
     wxStaticText* m_labelSignPinState;
     wxButton* m_buttonSignExport;
+    wxButton* m_buttonSignDetails;
     wxButton* m_buttonSignChangePin;
     wxButton* m_buttonSignUnblockPin;
 
@@ -88,6 +90,7 @@ protected:
     wxStaticText* m_labelCipherValidity;
     wxStaticText* m_labelCipherPinState;
     wxButton* m_buttonCipherExport;
+    wxButton* m_buttonCipherDetails;
     wxButton* m_buttonCipherChangePin;
     wxButton* m_buttonCipherUnblockPin;
 
@@ -102,12 +105,15 @@ protected:
     virtual void HandleButtonHover(wxMouseEvent& event) { event.Skip(); }
     virtual void HandleButtonHelp(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonExportAuthentication(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonDetailsAuthentication(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonChangePin1(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonUnblockPin1(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonExportSignature(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonDetailsSignature(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonChangePin2(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonUnblockPin2(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonExportCiphering(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonDetailsCiphering(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuCardReader(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuEnglish(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuLatvian(wxCommandEvent& event) { event.Skip(); }
@@ -137,6 +143,7 @@ private:
         wxStaticText*& validity;
         wxStaticText*& pinState;
         wxButton*& exportButton;
+        wxButton*& detailsButton;
         wxButton*& changePinButton;
         wxButton*& unblockPinButton;
     };

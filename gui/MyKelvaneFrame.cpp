@@ -95,35 +95,38 @@ MyKelvaneFrame::PageControls(CertificateKind kind)
 {
     switch (kind) {
     case CertificateKind::Authentication:
-        return CertificatePageControls{
-            m_panelAuth,
-            {m_textAuthFirstName, m_textAuthLastName, m_textAuthPersonalNumber, m_textAuthAuthority,
-             m_textAuthValidFrom, m_textAuthValidTo},
-            {m_buttonAuthExport, m_buttonAuthChangePin, m_buttonAuthUnblockPin},
-            &m_authenticationCertificate,
-            m_labelAuthValidity,
-            m_labelAuthPinState,
-            PinKind::Pin1};
+        return CertificatePageControls{m_panelAuth,
+                                       {m_textAuthFirstName, m_textAuthLastName,
+                                        m_textAuthPersonalNumber, m_textAuthAuthority,
+                                        m_textAuthValidFrom, m_textAuthValidTo},
+                                       {m_buttonAuthExport, m_buttonAuthChangePin,
+                                        m_buttonAuthUnblockPin, m_buttonAuthDetails},
+                                       &m_authenticationCertificate,
+                                       m_labelAuthValidity,
+                                       m_labelAuthPinState,
+                                       PinKind::Pin1};
     case CertificateKind::Signature:
-        return CertificatePageControls{
-            m_panelSign,
-            {m_textSignFirstName, m_textSignLastName, m_textSignPersonalNumber, m_textSignAuthority,
-             m_textSignValidFrom, m_textSignValidTo},
-            {m_buttonSignExport, m_buttonSignChangePin, m_buttonSignUnblockPin},
-            &m_signatureCertificate,
-            m_labelSignValidity,
-            m_labelSignPinState,
-            PinKind::Pin2};
+        return CertificatePageControls{m_panelSign,
+                                       {m_textSignFirstName, m_textSignLastName,
+                                        m_textSignPersonalNumber, m_textSignAuthority,
+                                        m_textSignValidFrom, m_textSignValidTo},
+                                       {m_buttonSignExport, m_buttonSignChangePin,
+                                        m_buttonSignUnblockPin, m_buttonSignDetails},
+                                       &m_signatureCertificate,
+                                       m_labelSignValidity,
+                                       m_labelSignPinState,
+                                       PinKind::Pin2};
     case CertificateKind::Ciphering:
-        return CertificatePageControls{
-            m_panelCipher,
-            {m_textCipherFirstName, m_textCipherLastName, m_textCipherPersonalNumber,
-             m_textCipherAuthority, m_textCipherValidFrom, m_textCipherValidTo},
-            {m_buttonCipherExport, m_buttonCipherChangePin, m_buttonCipherUnblockPin},
-            &m_cipheringCertificate,
-            m_labelCipherValidity,
-            m_labelCipherPinState,
-            PinKind::Pin1};
+        return CertificatePageControls{m_panelCipher,
+                                       {m_textCipherFirstName, m_textCipherLastName,
+                                        m_textCipherPersonalNumber, m_textCipherAuthority,
+                                        m_textCipherValidFrom, m_textCipherValidTo},
+                                       {m_buttonCipherExport, m_buttonCipherChangePin,
+                                        m_buttonCipherUnblockPin, m_buttonCipherDetails},
+                                       &m_cipheringCertificate,
+                                       m_labelCipherValidity,
+                                       m_labelCipherPinState,
+                                       PinKind::Pin1};
     }
     return std::nullopt;
 }
@@ -191,6 +194,11 @@ void MyKelvaneFrame::HandleButtonExportAuthentication(wxCommandEvent&)
     ExportCert(m_authenticationCertificate, _("authentication"));
 }
 
+void MyKelvaneFrame::HandleButtonDetailsAuthentication(wxCommandEvent&)
+{
+    ShowCertificateDetails(m_authenticationCertificate, _("Authentication Certificate"));
+}
+
 void MyKelvaneFrame::HandleButtonChangePin1(wxCommandEvent&)
 {
     HandleChangePin(false);
@@ -206,6 +214,11 @@ void MyKelvaneFrame::HandleButtonExportSignature(wxCommandEvent&)
     ExportCert(m_signatureCertificate, _("signature"));
 }
 
+void MyKelvaneFrame::HandleButtonDetailsSignature(wxCommandEvent&)
+{
+    ShowCertificateDetails(m_signatureCertificate, _("Signature Certificate"));
+}
+
 void MyKelvaneFrame::HandleButtonChangePin2(wxCommandEvent&)
 {
     HandleChangePin(true);
@@ -219,6 +232,11 @@ void MyKelvaneFrame::HandleButtonUnblockPin2(wxCommandEvent&)
 void MyKelvaneFrame::HandleButtonExportCiphering(wxCommandEvent&)
 {
     ExportCert(m_cipheringCertificate, _("ciphering"));
+}
+
+void MyKelvaneFrame::HandleButtonDetailsCiphering(wxCommandEvent&)
+{
+    ShowCertificateDetails(m_cipheringCertificate, _("Ciphering Certificate"));
 }
 
 void MyKelvaneFrame::HandleMenuCardReader(wxCommandEvent&)

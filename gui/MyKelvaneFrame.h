@@ -66,6 +66,8 @@ public:
                          const wxMemoryBuffer& derBytes);
     // Saves the certificate to a file the user chooses; the kind word names it in the texts.
     void ExportCert(const wxMemoryBuffer& derBuffer, const wxString& kindWord);
+    // The certificate read whole, in a dialog over the window, under its page's title.
+    void ShowCertificateDetails(const wxMemoryBuffer& derBuffer, const wxString& pageTitle);
 
     // Settings > Language: stores the code and rebuilds the window in that language.
     void SelectLanguage(int code);
@@ -82,8 +84,8 @@ private:
         wxPanel* page;
         // First name, last name, personal number, authority name, valid from, valid to.
         std::array<wxTextCtrl*, 6> fields;
-        // Export, change PIN, unblock PIN.
-        std::array<wxButton*, 3> buttons;
+        // Export, change PIN, unblock PIN, details.
+        std::array<wxButton*, 4> buttons;
         wxMemoryBuffer* certificate;
         // How long the certificate lasts; the state of the page's PIN.
         wxStaticText* validity;
@@ -129,12 +131,15 @@ private:
     void HandleButtonConnect(wxCommandEvent& event) override;
     void HandleButtonHelp(wxCommandEvent& event) override;
     void HandleButtonExportAuthentication(wxCommandEvent& event) override;
+    void HandleButtonDetailsAuthentication(wxCommandEvent& event) override;
     void HandleButtonChangePin1(wxCommandEvent& event) override;
     void HandleButtonUnblockPin1(wxCommandEvent& event) override;
     void HandleButtonExportSignature(wxCommandEvent& event) override;
+    void HandleButtonDetailsSignature(wxCommandEvent& event) override;
     void HandleButtonChangePin2(wxCommandEvent& event) override;
     void HandleButtonUnblockPin2(wxCommandEvent& event) override;
     void HandleButtonExportCiphering(wxCommandEvent& event) override;
+    void HandleButtonDetailsCiphering(wxCommandEvent& event) override;
     void HandleMenuCardReader(wxCommandEvent& event) override;
     void HandleMenuEnglish(wxCommandEvent& event) override;
     void HandleMenuLatvian(wxCommandEvent& event) override;

@@ -140,12 +140,12 @@ TEST_F(MainWindowTest, ShowsTheWelcomePageAndTheCertificatePages)
 
     EXPECT_EQ(window.ConnectButton()->GetLabel(), "Connect to a card reader");
     EXPECT_EQ(window.HelpButton()->GetLabel(), "Help" + std::string(33, ' '));
-    const char* pinLabels[][3] = {{"Export Certificate", "Change PIN1", "Unblock PIN1"},
-                                  {"Export Certificate", "Change PIN2", "Unblock PIN2"},
-                                  {"Export Certificate", "Change PIN1", "Unblock PIN1"}};
+    const char* pinLabels[][4] = {{"Export Certificate", "Change PIN1", "Unblock PIN1", "Details"},
+                                  {"Export Certificate", "Change PIN2", "Unblock PIN2", "Details"},
+                                  {"Export Certificate", "Change PIN1", "Unblock PIN1", "Details"}};
     for (int page = 0; page < 3; ++page) {
         const CertificatePageView view = window.Page(kAllPages[page]);
-        for (int button = 0; button < 3; ++button)
+        for (int button = 0; button < 4; ++button)
             EXPECT_EQ(view.buttons[button]->GetLabel(), pinLabels[page][button]);
     }
 }
