@@ -17,10 +17,10 @@ CertificateDetailsDlg::CertificateDetailsDlg(wxWindow* parent, wxWindowID id, co
     m_textDetails = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                    wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL);
     m_textDetails->SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
-    // A fingerprint's line across and the usual fields down, in the field's own font; longer
-    // extensions scroll.
+    // The least room for details, in the field's own font; the dialog that fills it makes it as
+    // large as the details need.
     m_textDetails->SetMinSize(
-        wxSize(m_textDetails->GetCharWidth() * 100, m_textDetails->GetCharHeight() * 28));
+        wxSize(m_textDetails->GetCharWidth() * 60, m_textDetails->GetCharHeight() * 12));
     sizer->Add(m_textDetails, 1, wxEXPAND | wxALL, 10);
 
     m_labelStatus = new wxStaticText(this, wxID_ANY, wxEmptyString);

@@ -1,9 +1,22 @@
 #include "gui/MyCertificateDetailsDlg.h"
 
+#include <algorithm>
+
 #include <wx/clipbrd.h>
+#include <wx/display.h>
+#include <wx/settings.h>
+#include <wx/tokenzr.h>
 
 #include "gui/AccessibleNames.h"
 #include "gui/MessageBoxes.h"
+#include "gui/WindowPlacement.h"
+
+namespace {
+
+// The share of the display's client area the details may take before the field scrolls.
+constexpr double kMostOfTheDisplay = 0.8;
+
+} // namespace
 
 MyCertificateDetailsDlg::MyCertificateDetailsDlg(wxWindow* parent, const wxString& certificateTitle,
                                                  const wxString& details)
@@ -11,8 +24,7 @@ MyCertificateDetailsDlg::MyCertificateDetailsDlg(wxWindow* parent, const wxStrin
 {
     m_labelCertificate->SetLabel(certificateTitle);
     m_textDetails->ChangeValue(details);
-    // The label's words came after the layout was made.
-    Layout();
+    SizeFieldToDetails();
     NameControlsForAssistiveTechnologies(*this);
     m_buttonClose->SetDefault();
     m_textDetails->SetFocus();
@@ -28,4 +40,30 @@ void MyCertificateDetailsDlg::OnCopyClicked(wxCommandEvent&)
     wxTheClipboard->SetData(new wxTextDataObject(m_details));
     // The text stays on the clipboard after Kelvane has closed.
     wxTheClipboard->Flush();
+}
+
+void MyCertificateDetailsDlg::SizeFieldToDetails()
+{
+    int widest = 0;
+    int lines = 0;
+    for (const wxString& line : wxStringTokenize(m_details, "\n", wxTOKEN_RET_EMPTY_ALL)) {
+        widest = std::max(widest, m_textDetails->GetTextExtent(line).x);
+        ++lines;
+    }
+    // The field's own border and margins, and a scroll bar across the bottom and at the side
+    // for the case the display is too small.
+    const wxSize room(
+        m_textDetails->GetCharWidth() * 4 + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X),
+        m_textDetails->GetCharHeight() * 2 + wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y));
+    const wxRect area = wxDisplay(GetParent() ? GetParent() : this).GetClientArea();
+    wxSize wanted(widest, m_textDetails->GetCharHeight() * lines);
+    wanted += room;
+    wanted.DecTo(wxSize(static_cast<int>(area.width * kMostOfTheDisplay),
+                        static_cast<int>(area.height * kMostOfTheDisplay) -
+                            (GetSize().y - m_textDetails->GetSize().y)));
+    // Never smaller than the layout made it.
+    wanted.IncTo(m_textDetails->GetMinSize());
+    m_textDetails->SetMinSize(wanted);
+    GetSizer()->SetSizeHints(this);
+    CentreOverParent(*this);
 }

@@ -16,5 +16,9 @@ protected:
     void OnCopyClicked(wxCommandEvent& event) override;
 
 private:
+    // As wide as the longest line and as tall as all of them, up to most of the display; the
+    // field scrolls beyond.
+    void SizeFieldToDetails();
+
     wxString m_details;
 };

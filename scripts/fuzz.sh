@@ -3,7 +3,8 @@
 # for the given number of seconds (default 300), one after the other, starting from the seed
 # corpus in the repository. What the fuzzers learn stays in build/fuzz/corpus; a crash leaves
 # its input as build/fuzz/crash-* and stops the script with the fuzzer's failure.
-#   scripts/fuzz.sh [seconds] [target...]     targets: certificate asn1_time module_text
+#   scripts/fuzz.sh [seconds] [target...]     targets: certificate certificate_details asn1_time
+#                                             module_text
 #   scripts/fuzz.sh --seeds                   writes the seed corpus anew
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +22,7 @@ fi
 seconds=${1:-300}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(certificate asn1_time module_text)
+((${#targets[@]})) || targets=(certificate certificate_details asn1_time module_text)
 
 cmake --build "$build" -j2 --target "${targets[@]/%/_fuzzer}"
 export TZ=UTC LC_ALL=C

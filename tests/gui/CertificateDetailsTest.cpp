@@ -3,6 +3,7 @@
 // Copy puts exactly that text on the clipboard; the button and the dialog are reached and left
 // from the keyboard; in Latvian the field names are Latvian and the values stay as they are.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/arrstr.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
@@ -65,6 +67,9 @@ struct Shown
     std::string details;
     std::string copied;
     Lines buttons;
+    // The longest line against the room the field shows it in.
+    int widestLine = 0;
+    int fieldWidth = 0;
 };
 
 class CertificateDetailsTest : public KelvaneAppTest
@@ -104,6 +109,10 @@ protected:
                 EXPECT_EQ(fields.size(), 1u);
                 EXPECT_FALSE(fields.at(0)->IsEditable());
                 shown.details = fields.at(0)->GetValue().utf8_string();
+                for (const wxString& line : wxSplit(fields.at(0)->GetValue(), '\n'))
+                    shown.widestLine =
+                        std::max(shown.widestLine, fields.at(0)->GetTextExtent(line).x);
+                shown.fieldWidth = fields.at(0)->GetClientSize().x;
                 PressButton(*StandardButton(dialog, wxID_COPY));
                 {
                     wxClipboardLocker clipboard;
@@ -160,6 +169,8 @@ TEST_P(CertificateDetailsPageTest, ShowsThePagesCertificateWholeAndCopiesIt)
         EXPECT_TRUE(HoldsLine(shown.details, line)) << "no line \"" << line << "\" in:\n"
                                                     << shown.details;
     EXPECT_EQ(shown.copied, shown.details);
+    // Nothing to scroll to on a display of the usual size: the fingerprints show whole.
+    EXPECT_LE(shown.widestLine, shown.fieldWidth);
     // Reading a certificate is nothing the log needs to keep.
     EXPECT_EQ(NewLogMessages(), Lines{});
 }

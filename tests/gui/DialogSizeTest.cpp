@@ -1,8 +1,8 @@
 // The dialogs besides the main window and the keyboard PIN dialogs (their own tests check
-// them): the reader choice, both keypad dialogs, Diagnostics and About, with the desktop's text
-// as it is and twice as large. Each keeps its designed size where its content fits and grows
-// where it does not, then just as far as the content needs, with nothing of it cut off; those
-// sized to their content by design are exactly as large as it.
+// them): the reader choice, both keypad dialogs, Diagnostics, certificate details and About, with
+// the desktop's text as it is and twice as large. Each keeps its designed size where its content
+// fits and grows where it does not, then just as far as the content needs, with nothing of it cut
+// off; those sized to their content by design are exactly as large as it.
 
 #include <memory>
 #include <ostream>
@@ -24,6 +24,9 @@
 #include "RealModalLoop.h"
 #include "SimulatedCard.h"
 #include "card/Pkcs11Session.h"
+#include "cert/CertificateDetails.h"
+#include "cert/CertificateDetailsText.h"
+#include "gui/MyCertificateDetailsDlg.h"
 #include "gui/MyChangePinPadDlg.h"
 #include "gui/MyDiagnosticsDlg.h"
 #include "gui/MyKelvaneAboutDlg.h"
@@ -42,6 +45,7 @@ enum class Dialog
     ChangePinOnKeypad,
     UnblockPinOnKeypad,
     Diagnostics,
+    CertificateDetails,
     About,
     AboutWithDevelopersOpen,
 };
@@ -61,6 +65,7 @@ DesignedSize DesignedSizeOf(Dialog dialog)
     case Dialog::UnblockPinOnKeypad:
         return {wxSize(455, 132), wxSize(455, 132)};
     case Dialog::Diagnostics:
+    case Dialog::CertificateDetails:
         return kContentSizedAtTheLeast;
     case Dialog::About:
         return kContentSized;
@@ -184,6 +189,14 @@ TEST_P(DialogSizeTest, HasItsDesignedSizeUnlessItsContentNeedsMore)
         CheckShown(dialog, wxID_CLOSE);
         return;
     }
+    case Dialog::CertificateDetails: {
+        const Der& der = LatvianHolder().signature;
+        MyCertificateDetailsDlg dialog(
+            &Window(), "Signature Certificate",
+            CertificateDetailsText(ReadCertificateDetails(der.data(), der.size())));
+        CheckShown(dialog, wxID_CLOSE);
+        return;
+    }
     case Dialog::About: {
         MyKelvaneAboutDlg dialog(&Window());
         CheckShown(dialog, wxID_OK);
@@ -219,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"UnblockPinOnKeypadLargeText", Dialog::UnblockPinOnKeypad, 2},
                       SizeCase{"Diagnostics", Dialog::Diagnostics, 1},
                       SizeCase{"DiagnosticsLargeText", Dialog::Diagnostics, 2},
+                      SizeCase{"CertificateDetails", Dialog::CertificateDetails, 1},
+                      SizeCase{"CertificateDetailsLargeText", Dialog::CertificateDetails, 2},
                       SizeCase{"About", Dialog::About, 1},
                       SizeCase{"AboutLargeText", Dialog::About, 2},
                       SizeCase{"AboutWithDevelopersOpen", Dialog::AboutWithDevelopersOpen, 1},
