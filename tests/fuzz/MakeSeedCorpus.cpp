@@ -1,8 +1,8 @@
 // Writes the fuzzers' seed corpus: the demonstration holder's certificates and CA
 // certificate, validity times of both encodings, and reader names and token labels as modules
 // fill their fields, each into a file of its own under the folder named on the command line
-// (certificate/, asn1_time/ and module_text/ there). The certificates' keys are new on every
-// run; the other seeds come out the same.
+// (certificate/, certificate_details/, asn1_time/ and module_text/ there). The certificates'
+// keys are new on every run; the other seeds come out the same.
 #include "sim-middleware/personalisation/CertificateFactory.h"
 #include "sim-middleware/personalisation/DemoHolder.h"
 
@@ -63,6 +63,7 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path root = argv[1];
     std::filesystem::create_directories(root / "certificate");
+    std::filesystem::create_directories(root / "certificate_details");
     std::filesystem::create_directories(root / "asn1_time");
     std::filesystem::create_directories(root / "module_text");
 
@@ -80,7 +81,9 @@ int main(int argc, char** argv)
     };
     for (const auto& certificate : certificates) {
         const auto der = personalisation::MakeCertificate(certificate.wanted);
-        if (der.empty() || !WriteSeed(root / "certificate" / certificate.file, der)) {
+        // The details fuzzer starts from the same certificates as the one of the pages.
+        if (der.empty() || !WriteSeed(root / "certificate" / certificate.file, der) ||
+            !WriteSeed(root / "certificate_details" / certificate.file, der)) {
             std::cerr << "could not make " << certificate.file << "\n";
             return 1;
         }
