@@ -332,6 +332,8 @@ authorityInfoAccess = OCSP;URI:http://127.0.0.1:9/ocsp,caIssuers;URI:http://ca.e
 crlDistributionPoints = URI:http://ca.example.invalid/holders.crl
 1.3.6.1.4.1.55555.9 = critical,DER:01:02:03:FF
 basicConstraints = CA:FALSE
+subjectKeyIdentifier = none
+authorityKeyIdentifier = none
 )";
 
 const char kOddSubject[] = "/C=LV/O=Izdomāta Iestāde, SIA/OU=Pārbaude"
@@ -382,7 +384,7 @@ TEST_F(OddCertificateDetailsTest, EveryFieldIsWhatOpensslReads)
                   ExtensionKind::KeyUsage, ExtensionKind::ExtendedKeyUsage,
                   ExtensionKind::CertificatePolicies, ExtensionKind::SubjectAlternativeNames,
                   ExtensionKind::AuthorityInformationAccess, ExtensionKind::CrlDistributionPoints,
-                  ExtensionKind::Other, ExtensionKind::Other, ExtensionKind::Other}));
+                  ExtensionKind::Other, ExtensionKind::Other}));
 }
 
 // What openssl cannot decode either comes as the bytes the configuration gave.
@@ -401,7 +403,7 @@ TEST_F(OddCertificateDetailsTest, WhatCannotBeDecodedKeepsItsBytes)
     EXPECT_EQ(unknown->lines, std::vector<wxString>{"01 02 03 FF"});
 }
 
-// The whole text, in English, with the values that change from run to run (dates, key,
+// The whole text, in English, with the values that change from run to run (dates and
 // fingerprints) taken from openssl.
 TEST_F(OddCertificateDetailsTest, TheTextNamesEveryFieldAndSaysWhatCouldNotBeDecoded)
 {
@@ -448,10 +450,6 @@ TEST_F(OddCertificateDetailsTest, TheTextNamesEveryFieldAndSaysWhatCouldNotBeDec
         "        could not be decoded: 01 02 03 FF\n"
         "    X509v3 Basic Constraints\n"
         "        CA:FALSE\n"
-        "    X509v3 Subject Key Identifier\n"
-        "        " +
-        openssl.Extensions().back().lines.at(0) +
-        "\n"
         "SHA-256 fingerprint: " +
         openssl.Value("-fingerprint -sha256") +
         "\n"
