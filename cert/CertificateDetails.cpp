@@ -10,8 +10,8 @@
 #include <openssl/objects.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -38,6 +38,45 @@ wxString HexBytes(const unsigned char* bytes, std::size_t length)
     if (shown < length)
         text += wxString::FromUTF8(" \xE2\x80\xA6");
     return text;
+}
+
+// Control characters would start a line of their own in the dialog, and the marks that turn the
+// direction of text would show one value in another's place: a certificate could make a field
+// appear that it does not hold. Each shows as its number instead ("\x0A", "\u202E").
+bool CouldForgeTheLayout(wxUniChar c)
+{
+    const wxUint32 code = c.GetValue();
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x200E || code == 0x200F ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+wxString VisibleText(const wxString& text)
+{
+    wxString shown;
+    for (const wxUniChar c : text) {
+        if (!CouldForgeTheLayout(c))
+            shown += c;
+        else if (c.GetValue() < 0x100)
+            shown += wxString::Format("\\x%02X", c.GetValue());
+        else
+            shown += wxString::Format("\\u%04X", c.GetValue());
+    }
+    return shown;
+}
+
+// OpenSSL's UTF-8 as text. OpenSSL copies some strings into its text as the certificate holds
+// them, which need not be UTF-8: their ASCII then stays, and each other byte shows as U+FFFD.
+wxString TextOfUtf8(const char* bytes, std::size_t length)
+{
+    const wxString text = wxString::FromUTF8(bytes, length);
+    if (!text.empty() || length == 0)
+        return VisibleText(text);
+    wxString shown;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        shown += byte < 0x80 ? wxUniChar(byte) : wxUniChar(0xFFFD);
+    }
+    return VisibleText(shown);
 }
 
 // The text OpenSSL wrote into a memory BIO.
@@ -80,11 +119,10 @@ std::vector<NameAttribute> ReadName(const X509_NAME* name)
         unsigned char* utf8 = nullptr;
         const int length = ASN1_STRING_to_UTF8(&utf8, data);
         const OpenSslBytes owned(utf8);
-        attribute.value = length >= 0 ? wxString::FromUTF8(reinterpret_cast<const char*>(utf8),
-                                                           static_cast<std::size_t>(length))
-                                      : wxString();
-        // A string that is no valid UTF-8 after conversion comes back empty from FromUTF8.
-        if (length < 0 || (length > 0 && attribute.value.empty())) {
+        if (length >= 0) {
+            attribute.value =
+                TextOfUtf8(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
+        } else {
             attribute.decoded = false;
             attribute.value = HexBytes(ASN1_STRING_get0_data(data),
                                        static_cast<std::size_t>(ASN1_STRING_length(data)));
@@ -132,7 +170,9 @@ ExtensionKind KindOf(int nid)
     }
 }
 
-// OpenSSL's lines, without the empty ones and the spaces at their ends.
+// OpenSSL's lines, without the empty ones and the spaces at their ends. A line break inside a
+// value (a name in an alternative name) cannot be told from OpenSSL's own; the value's next
+// line is then indented as OpenSSL's lines are, under the extension's name.
 std::vector<wxString> SplitLines(const std::string& text)
 {
     std::vector<wxString> lines;
@@ -145,7 +185,7 @@ std::vector<wxString> SplitLines(const std::string& text)
         while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
             line.pop_back();
         if (!line.empty())
-            lines.push_back(wxString::FromUTF8(line));
+            lines.push_back(TextOfUtf8(line.data(), line.size()));
         start = end + 1;
     }
     return lines;

@@ -15,7 +15,9 @@
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -473,36 +475,43 @@ TEST(CertificateDetailsText, AnExtensionTheCertificateLacksIsNone)
         EXPECT_NE(text.find(line), std::string::npos) << line << " not in:\n" << text;
 }
 
-// A name attribute that is no text: a structure where a string belongs, which OpenSSL keeps
-// as it came.
-TEST(CertificateDetails, AnAttributeThatIsNoTextShowsItsBytes)
+// The card's authentication certificate, changed and signed anew with a throwaway key; empty
+// if OpenSSL refuses the change.
+template <class Change> Bytes ChangedCardCertificate(Change change)
 {
     const Bytes made =
         personalisation::MakeCertificate(personalisation::DemoHolderRequest(Purpose::SslClient));
     const unsigned char* cursor = made.data();
     const X509Ptr certificate(d2i_X509(nullptr, &cursor, static_cast<long>(made.size())));
-    ASSERT_TRUE(certificate);
-    const unsigned char odd[] = {0x30, 0x03, 0x02, 0x01, 0x07};
-    X509_NAME_ENTRY* entry = X509_NAME_ENTRY_new();
-    ASSERT_NE(entry, nullptr);
-    // Set apart from the name, the bytes go in as they are, with the type given.
-    const bool entryAdded =
-        X509_NAME_ENTRY_set_object(entry, OBJ_nid2obj(NID_organizationName)) == 1 &&
-        X509_NAME_ENTRY_set_data(entry, V_ASN1_SEQUENCE, odd, sizeof odd) == 1 &&
-        X509_NAME_add_entry(X509_get_subject_name(certificate.get()), entry, -1, 0) == 1;
-    X509_NAME_ENTRY_free(entry);
-    ASSERT_TRUE(entryAdded);
+    if (!certificate || !change(certificate.get()))
+        return {};
     EVP_PKEY* key = EVP_EC_gen("prime256v1");
-    ASSERT_NE(key, nullptr);
-    const bool signed_ = X509_sign(certificate.get(), key, EVP_sha256()) > 0;
+    const bool signedAnew = key && X509_sign(certificate.get(), key, EVP_sha256()) > 0;
     EVP_PKEY_free(key);
-    ASSERT_TRUE(signed_);
     unsigned char* der = nullptr;
-    const int length = i2d_X509(certificate.get(), &der);
-    ASSERT_GT(length, 0);
-    const CertificateDetails details =
-        ReadCertificateDetails(der, static_cast<std::size_t>(length));
+    const int length = signedAnew ? i2d_X509(certificate.get(), &der) : 0;
+    Bytes bytes(der, der + std::max(length, 0));
     OPENSSL_free(der);
+    return bytes;
+}
+
+// A name attribute that is no text: a structure where a string belongs, which OpenSSL keeps
+// as it came.
+TEST(CertificateDetails, AnAttributeThatIsNoTextShowsItsBytes)
+{
+    const Bytes der = ChangedCardCertificate([](X509* certificate) {
+        const unsigned char odd[] = {0x30, 0x03, 0x02, 0x01, 0x07};
+        X509_NAME_ENTRY* entry = X509_NAME_ENTRY_new();
+        // Set apart from the name, the bytes go in as they are, with the type given.
+        const bool added =
+            entry && X509_NAME_ENTRY_set_object(entry, OBJ_nid2obj(NID_organizationName)) == 1 &&
+            X509_NAME_ENTRY_set_data(entry, V_ASN1_SEQUENCE, odd, sizeof odd) == 1 &&
+            X509_NAME_add_entry(X509_get_subject_name(certificate), entry, -1, 0) == 1;
+        X509_NAME_ENTRY_free(entry);
+        return added;
+    });
+    ASSERT_FALSE(der.empty());
+    const CertificateDetails details = ReadCertificateDetails(der.data(), der.size());
 
     ASSERT_EQ(details.subject.size(), 5u);
     EXPECT_EQ(details.subject[4].type, "O");
@@ -511,6 +520,37 @@ TEST(CertificateDetails, AnAttributeThatIsNoTextShowsItsBytes)
     EXPECT_NE(Utf8(CertificateDetailsText(details))
                   .find("\n    Organisation (O): could not be decoded: 30 03 02 01 07\n"),
               std::string::npos);
+}
+
+// A name cannot make a line of its own, nor turn the text's direction: a line break, a tab and
+// the right-to-left override show as their numbers. A byte that is no UTF-8, which OpenSSL
+// copies from an alternative name as it is, shows as U+FFFD and the rest of the name stays.
+TEST(CertificateDetails, NoValueMakesAFieldAppearThatTheCertificateLacks)
+{
+    personalisation::CertificateRequest request =
+        personalisation::DemoHolderRequest(Purpose::SslClient);
+    request.commonName = "Dārta\nSHA-256 fingerprint: 00:11\t\u202Eenlakšlims";
+    const Bytes named = personalisation::MakeCertificate(request);
+    const CertificateDetails forged = ReadCertificateDetails(named.data(), named.size());
+    ASSERT_FALSE(forged.subject.empty());
+    EXPECT_EQ(Utf8(forged.subject[0].value),
+              "Dārta\\x0ASHA-256 fingerprint: 00:11\\x09\\u202Eenlakšlims");
+
+    const Bytes alternative = ChangedCardCertificate([](X509* certificate) {
+        // A DNS name of "a", the byte E9 and "b".
+        X509_EXTENSION* extension =
+            X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, "DER:30:05:82:03:61:E9:62");
+        const bool added = extension && X509_add_ext(certificate, extension, -1) == 1;
+        X509_EXTENSION_free(extension);
+        return added;
+    });
+    ASSERT_FALSE(alternative.empty());
+    const CertificateDetails details =
+        ReadCertificateDetails(alternative.data(), alternative.size());
+    const ExtensionDetails* names = FindExtension(details, "X509v3 Subject Alternative Name");
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->lines.size(), 1u);
+    EXPECT_EQ(Utf8(names->lines[0]), "DNS:a\uFFFDb");
 }
 
 TEST(CertificateDetails, BytesThatAreNoCertificateSaySo)
