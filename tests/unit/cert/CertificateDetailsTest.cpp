@@ -163,7 +163,8 @@ public:
                 headingIndent = IndentOf(line) + 4;
                 continue;
             }
-            if (!inside)
+            // OpenSSL 3.5 ends some extensions with an empty line.
+            if (!inside || trimmed.empty())
                 continue;
             if (IndentOf(line) < headingIndent)
                 break;
@@ -172,7 +173,7 @@ public:
                 extensions.push_back({trimmed.substr(0, colon),
                                       Trimmed(trimmed.substr(colon + 1)) == "critical",
                                       {}});
-            } else if (!trimmed.empty() && !extensions.empty()) {
+            } else if (!extensions.empty()) {
                 extensions.back().lines.push_back(trimmed);
             }
         }
