@@ -2,10 +2,13 @@
 # What following the card costs, on OpenSC's module over the PC/SC bench of tests/pcsc/: the
 # real program (Release, build/bench), its card in a vpcd reader, shown without a click.
 #   - idle: the card commands the card answers and the processor time the program and pcscd
-#     take while nothing changes, for SECONDS seconds (60 unless set), with the watch on and,
-#     as the floor, with it off (the same program, the same card shown);
+#     take while nothing changes, for SECONDS seconds (60 unless set), with the watch on; as
+#     floors, the same looks made straight on OpenSC's function list by a process with no
+#     window (bench/BareWatch.cpp, the module's floor), and the program with the watch off
+#     (the same program, the same card shown: the window's floor);
 #   - how soon a card taken out and a card put back show: from the bench's `remove` or
-#     `insert` returning to the log's line for it, RUNS times each (5 unless set), medians.
+#     `insert` returning to the log's line for it, RUNS times each (5 unless set), medians
+#     and the slowest.
 # Run by bench/run.sh after its other figures, or alone once build/bench is built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,8 +17,13 @@ seconds=${SECONDS_IDLE:-60}
 runs=${RUNS:-5}
 pcsc="$root/tests/pcsc/stack.sh"
 reader="Kelvane Bench Reader 00 00"
-[ -x "$bin/kelvane_bench_opensc" ] ||
-  cmake --build "$root/build/bench" -j"${JOBS:-2}" --target kelvane_bench_opensc >/dev/null
+# The window's pace (gui/MainWindowWatch.cpp) and how often a look is whole
+# (card/ReaderWatch.h), for the floor to look as the program does.
+look_period_ms=800
+whole_look_every=10
+[ -x "$bin/kelvane_bench_opensc" ] && [ -x "$bin/kelvane_bench_bare_watch" ] ||
+  cmake --build "$root/build/bench" -j"${JOBS:-2}" --target kelvane_bench_opensc \
+    kelvane_bench_bare_watch >/dev/null
 
 # shellcheck source=scripts/xvfb.sh
 source "$root/scripts/xvfb.sh"
@@ -58,6 +66,7 @@ pcscd_pid() {
 median() {
   sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+slowest() { sort -n | tail -n 1; }
 now_ms() { date +%s%3N; }
 
 # Starts the program with the watch on or off, its card shown (read by the watch, or by
@@ -94,6 +103,25 @@ idle_figures() {
     'BEGIN { printf "%.3f %.3f %d\n", 100 * a / hz / s, 100 * p / hz / s, c }'
 }
 
+# The module's floor: the same looks with nothing else, pcscd measured around it likewise.
+bare_figures() {
+  local pcscd p0 p1 c0 c1 ready bare hz out
+  hz=$(getconf CLK_TCK)
+  pcscd=$(pcscd_pid)
+  exec {out}< <(env "${pcsc_env[@]}" "$bin/kelvane_bench_bare_watch" "$seconds" \
+    "$look_period_ms" "$whole_look_every")
+  # Its first look, which has the module read the card, is not idle.
+  read -r -u "$out" ready
+  [ "$ready" = ready ] || { echo "the bare looks did not start" >&2; exit 1; }
+  c0=$(commands); p0=$(ticks "$pcscd")
+  read -r -u "$out" bare _
+  c1=$(commands); p1=$(ticks "$pcscd")
+  exec {out}<&-
+  awk -v b="$bare" -v p=$((p1 - p0)) -v c=$((c1 - c0)) -v s="$seconds" -v hz="$hz" \
+    'BEGIN { printf "%.3f %.3f %d\n", b, 100 * p / hz / s, c }'
+}
+read -r bareApp barePcscd bareCommands < <(bare_figures)
+
 start_program off
 read -r floorApp floorPcscd floorCommands < <(idle_figures)
 stop_program
@@ -122,10 +150,14 @@ for _ in $(seq "$runs"); do
 done
 stop_program
 
-printf "%-46s %12s %12s\n" "Following the card (OpenSC over PC/SC)" "watch on" "watch off"
-printf "%-46s %12s %12s\n" "  card commands in ${seconds} s idle" "$watchCommands" "$floorCommands"
-printf "%-46s %12s %12s\n" "  Kelvane's processor time, idle (% of a core)" "$watchApp" "$floorApp"
-printf "%-46s %12s %12s\n" "  pcscd's processor time, idle (% of a core)" "$watchPcscd" "$floorPcscd"
-printf "%-46s %12s %12s\n" "  card taken out, shown within (ms, median)" "$(median <"$work/out.ms")" "-"
-printf "%-46s %12s %12s\n" "  card put in, reading begun within (ms, median)" "$(median <"$work/in.ms")" "-"
-echo "Medians of $runs removals and insertions each; the log is polled every 100 ms."
+row() { printf "%-50s %10s %12s %10s\n" "$@"; }
+row "Following the card (OpenSC over PC/SC)" "watch on" "bare looks" "watch off"
+row "  card commands in ${seconds} s idle" "$watchCommands" "$bareCommands" "$floorCommands"
+row "  processor time, idle (% of a core)" "$watchApp" "$bareApp" "$floorApp"
+row "  pcscd's processor time, idle (% of a core)" "$watchPcscd" "$barePcscd" "$floorPcscd"
+row "  card taken out, shown within (ms, median)" "$(median <"$work/out.ms")" "-" "-"
+row "  the same, slowest" "$(slowest <"$work/out.ms")" "-" "-"
+row "  card put in, reading begun within (ms, median)" "$(median <"$work/in.ms")" "-" "-"
+row "  the same, slowest" "$(slowest <"$work/in.ms")" "-" "-"
+echo "A look every $look_period_ms ms, one in $whole_look_every whole; $runs removals and" \
+  "insertions each; the log is polled every 100 ms."

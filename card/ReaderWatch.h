@@ -61,7 +61,7 @@ public:
     // As if no look had been made: the next one finds every token in changed.
     void ForgetTokenSlots() { m_lastTokenSlots.reset(); }
 
-    // One whole look in so many: every 5 seconds at the window's pace of two looks a second.
+    // One whole look in so many: every 8 seconds at the window's pace of a look every 800 ms.
     static constexpr int kWholeLookEvery = 10;
 
 private:

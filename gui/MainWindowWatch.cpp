@@ -13,10 +13,13 @@
 
 namespace {
 
-// A card put in or taken out shows within a second: half of it between two looks leaves the
-// other half for the look itself and for a main loop busy with something else. The idle look
-// costs a handful of calls that the middleware answers from what it knows of the readers.
-constexpr int kLookPeriodMilliseconds = 500;
+// A card put in or taken out shows within a second of it, counting the look that sees it: a
+// look every 800 ms leaves 200 ms for that look (on OpenSC, a card put in is read by the
+// middleware inside it) and for a main loop busy with something else. Idle, each look costs
+// what the middleware spends asking the card stack about every reader (on OpenSC over pcscd,
+// a status request for each reader, most of it the system's socket round trips): a look less
+// often costs less, and no look in a second would miss the second.
+constexpr int kLookPeriodMilliseconds = 800;
 
 } // namespace
 
