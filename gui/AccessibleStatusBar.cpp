@@ -13,14 +13,16 @@ AccessibleStatusBar::AccessibleStatusBar(wxWindow* parent, wxWindowID id, long s
 void AccessibleStatusBar::DoUpdateStatusText(int field)
 {
     wxStatusBar::DoUpdateStatusText(field);
+    if (m_menuHelpShown)
+        return;
 
-    const wxString text = ShownText();
+    m_text = ShownText();
     if (AtkObject* accessible = gtk_widget_get_accessible(GetHandle()))
-        atk_object_set_name(accessible, text.utf8_str());
+        atk_object_set_name(accessible, m_text.utf8_str());
 
     if (!IsShownOnScreen()) {
         // Whoever meets the window reads the bar with it; only later changes are news.
-        m_announced = text;
+        m_announced = m_text;
         return;
     }
     // One operation may set the bar more than once (a connection dropped, then another made);
@@ -34,11 +36,23 @@ void AccessibleStatusBar::DoUpdateStatusText(int field)
 void AccessibleStatusBar::AnnounceChange()
 {
     m_announcementPending = false;
-    const wxString text = ShownText();
-    if (text == m_announced)
+    if (m_text == m_announced)
         return;
-    m_announced = text;
-    m_announcer.Announce(text);
+    m_announced = m_text;
+    m_announcer.Announce(m_text);
+}
+
+AccessibleStatusBar::MenuHelpShown::MenuHelpShown(wxStatusBar* bar)
+    : m_bar(dynamic_cast<AccessibleStatusBar*>(bar))
+{
+    if (m_bar)
+        m_bar->m_menuHelpShown = true;
+}
+
+AccessibleStatusBar::MenuHelpShown::~MenuHelpShown()
+{
+    if (m_bar)
+        m_bar->m_menuHelpShown = false;
 }
 
 // The texts of the fields that show one, in their order on the bar.

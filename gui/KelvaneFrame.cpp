@@ -228,6 +228,12 @@ wxStatusBar* KelvaneFrame::OnCreateStatusBar(int number, long style, wxWindowID 
     return bar;
 }
 
+void KelvaneFrame::DoGiveHelp(const wxString& text, bool show)
+{
+    const AccessibleStatusBar::MenuHelpShown help(GetStatusBar());
+    wxFrame::DoGiveHelp(text, show);
+}
+
 void KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& changePinLabel,
                                         const wxString& unblockPinLabel,
                                         const CertificatePageMembers& controls)

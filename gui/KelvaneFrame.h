@@ -129,6 +129,8 @@ private:
     // The status bar is one that screen readers can read (AccessibleStatusBar).
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
                                    const wxString& name) override;
+    // The menu help the toolkit shows in that bar is not the bar's news.
+    void DoGiveHelp(const wxString& text, bool show) override;
 
     // The members that hold one certificate page's controls; the three pages share a layout.
     struct CertificatePageMembers

@@ -12,6 +12,7 @@
 
 #include <gtk/gtk.h>
 
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 
 #include "CaseName.h"
@@ -180,6 +181,40 @@ TEST_F(StatusBarAccessibilityTest, ACardMovedToAnotherReaderIsAnnouncedWhereItEn
 
     EXPECT_EQ(BarName(), std::string("Connected to \"") + kReaderB + "\"");
     EXPECT_EQ(heard.Words(), Lines{std::string("Connected to \"") + kReaderB + "\""});
+}
+
+// While a menu is open the toolkit shows the help of the item under the pointer in the bar and
+// puts the program's text back when the menu closes: the help is seen, but a screen reader,
+// which reads the menu item itself, is neither told it as the bar's name nor hears it.
+TEST_F(StatusBarAccessibilityTest, AMenuItemsHelpIsShownButNotAnnounced)
+{
+    Start("[Languages]\nSelected=60\n", ReaderStateText(kReaderA, HolderCardText()));
+    WindowAccess().ClickConnect();
+    ProcessEvents();
+    const std::string connected = std::string("Connected to \"") + kReaderA + "\"";
+    HeardAnnouncements heard(Bar());
+
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, ID_MENU_LOGS);
+    Window().ProcessWindowEvent(highlight);
+    ProcessEvents();
+    EXPECT_EQ(Window().GetStatusBar()->GetStatusText(0), "Display logs for Orvanta Kelvane");
+    EXPECT_EQ(BarName(), connected);
+
+    wxMenuEvent close(wxEVT_MENU_CLOSE);
+    Window().ProcessWindowEvent(close);
+    ProcessEvents();
+    EXPECT_EQ(Window().GetStatusBar()->GetStatusText(0), connected);
+    EXPECT_EQ(heard.Words(), Lines{});
+
+    // The program's own texts are news again once the menu is closed.
+    WindowAccess().ChooseTab(0);
+    ASSERT_EQ(sim_remove_card(0), 0) << sim_last_error();
+    wxTEST_DIALOG(WindowAccess().ChooseTab(1),
+                  ExpectMessageBox("No smart card detected on your machine", "Warning",
+                                   wxICON_EXCLAMATION, wxID_OK));
+    ProcessEvents();
+    EXPECT_EQ(BarName(), "Not connected");
+    EXPECT_EQ(heard.Words(), Lines{"Not connected"});
 }
 
 } // namespace
