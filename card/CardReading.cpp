@@ -6,7 +6,7 @@
 #include <wx/log.h>
 
 #include "card/CardApplications.h"
-#include "card/CardGoneAnswers.h"
+#include "card/CardGoneAdvice.h"
 #include "card/CardReadingReport.h"
 #include "card/CertificateObjects.h"
 #include "card/CertificateReading.h"
@@ -15,15 +15,6 @@
 #include "card/ReturnValueNames.h"
 
 namespace {
-
-// Under a box that names the module's answer: what to do when that answer says the card went.
-wxString WhatToDoWhenTheCardWent(CK_RV rv)
-{
-    if (!CardMayHaveGone(rv))
-        return wxString();
-    return "\n" + wxString(_("The card could not be read; it may have been taken out. Put the "
-                             "card in the reader and press \"Connect to a card reader\" again."));
-}
 
 // Searches one application's session for certificates and hands them on; true when one was
 // shown. Messages are the English texts; the box shows the translation.

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "card/CardGoneAnswers.h"
 #include "card/CertificateObjects.h"
 #include "card/Pkcs11Module.h"
 #include "card/Pkcs11Session.h"
@@ -167,7 +168,7 @@ private:
     {
         const CK_RV initialised = module.Initialize();
         if (initialised != CKR_OK && initialised != CKR_CRYPTOKI_ALREADY_INITIALIZED) {
-            Line("C_Initialize", wxString("failed with ") + GetReturnValueName(initialised));
+            Failed("C_Initialize", "failed with ", initialised);
             Text("The module could not be initialised: no slot or token to report.");
             return;
         }
@@ -185,7 +186,7 @@ private:
         CK_INFO info{};
         const CK_RV rv = functions->C_GetInfo(&info);
         if (rv != CKR_OK) {
-            Line("C_GetInfo", wxString("failed with ") + GetReturnValueName(rv));
+            Failed("C_GetInfo", "failed with ", rv);
             return;
         }
         Line("Cryptoki version", VersionText(info.cryptokiVersion));
@@ -204,7 +205,7 @@ private:
         if (rv == CKR_OK && count > 0)
             rv = functions->C_GetSlotList(CK_FALSE, slots.data(), &count);
         if (rv != CKR_OK) {
-            Line("C_GetSlotList", wxString("failed with ") + GetReturnValueName(rv));
+            Failed("C_GetSlotList", "failed with ", rv);
             return;
         }
         slots.resize(count);
@@ -226,7 +227,7 @@ private:
         CK_SLOT_INFO info{};
         CK_RV rv = functions->C_GetSlotInfo(slot, &info);
         if (rv != CKR_OK) {
-            Line("  C_GetSlotInfo", wxString("failed with ") + GetReturnValueName(rv));
+            Failed("  C_GetSlotInfo", "failed with ", rv);
             return false;
         }
         Line("  Description", ReaderName(info));
@@ -240,7 +241,7 @@ private:
         CK_TOKEN_INFO token{};
         rv = functions->C_GetTokenInfo(slot, &token);
         if (rv != CKR_OK) {
-            Line("  C_GetTokenInfo", wxString("failed with ") + GetReturnValueName(rv));
+            Failed("  C_GetTokenInfo", "failed with ", rv);
             return true;
         }
         // The token's serial number is the card's: it is left out, and withheld should a
@@ -266,7 +267,7 @@ private:
         Pkcs11Session session(functions);
         const CK_RV rv = session.Open(slot);
         if (rv != CKR_OK) {
-            Line("  Certificates", wxString("no session: ") + GetReturnValueName(rv));
+            Failed("  Certificates", "no session: ", rv);
             return;
         }
         const std::vector<CK_OBJECT_HANDLE> handles =
@@ -327,6 +328,17 @@ private:
     }
     void Line(const wxString& name, const wxString& value) { m_text += name + ": " + value + '\n'; }
     void Text(const wxString& text) { m_text += text + '\n'; }
+    // A call that failed, and under it, at the same indent, what to do when its answer means
+    // the card or the card stack went away while the report was made: the answer's name alone
+    // tells whoever reads the report nothing to do.
+    void Failed(const wxString& name, const wxString& how, CK_RV rv)
+    {
+        Line(name, how + GetReturnValueName(rv));
+        if (CardMayHaveGone(rv))
+            Text(wxString(' ', name.find_first_not_of(' ')) +
+                 "The card or the card stack went away: put the card in the reader and make the "
+                 "report again.");
+    }
 
     const DiagnosticsSetting& m_setting;
     wxString m_text;

@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "app/SettingsStore.h"
+#include "card/CardGoneAdvice.h"
 #include "card/ReturnValueNames.h"
 #include "gui/CardOperationUnderWay.h"
 #include "gui/MyKelvaneFrame.h"
@@ -23,7 +24,8 @@ void MyKelvaneFrame::ReportNoCardChosen(const SlotChoice& choice)
     case SlotChoice::Outcome::ListingFailed:
         ShowError(this, wxString::Format(
                             _("Error \"%s\" occured while looking for inserted smart cards."),
-                            GetReturnValueName(choice.rv)));
+                            GetReturnValueName(choice.rv)) +
+                            WhatToDoWhenTheCardWent(choice.rv));
         wxLogMessage("Error \"%s\" occured while looking for inserted smart cards.",
                      GetReturnValueName(choice.rv));
         break;

@@ -279,6 +279,14 @@ std::string SlotListError(const std::string& name)
     return "Error \"" + name + "\" occured while looking for inserted smart cards.";
 }
 
+// The box of a listing whose answer means the card stack or the card went away.
+std::string SlotListGoneError(const std::string& name)
+{
+    return SlotListError(name) + "\nThe card could not be read; it may have been taken out. Put "
+                                 "the card in the reader and press \"Connect to a card reader\" "
+                                 "again.";
+}
+
 // Before the slots with a card are listed, initialisation and the event poll list every slot:
 // the third slot-list call of a connect asks for the count, the fourth for the list.
 INSTANTIATE_TEST_SUITE_P(
@@ -299,10 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
                 NotOnPreferredReaderLine(kReaderB)},
         Refusal{"counting the cards fails", ReaderStateText(kReaderA, HolderCardText()), "",
                 [] { sim_force_result("C_GetSlotList", 3, CKR_DEVICE_ERROR); }, false, false,
-                SlotListError("CKR_DEVICE_ERROR"), SlotListError("CKR_DEVICE_ERROR")},
+                SlotListGoneError("CKR_DEVICE_ERROR"), SlotListError("CKR_DEVICE_ERROR")},
         Refusal{"listing the cards fails", ReaderStateText(kReaderA, HolderCardText()), "",
                 [] { sim_force_result("C_GetSlotList", 4, CKR_DEVICE_ERROR); }, false, false,
-                SlotListError("CKR_DEVICE_ERROR"), SlotListError("CKR_DEVICE_ERROR")},
+                SlotListGoneError("CKR_DEVICE_ERROR"), SlotListError("CKR_DEVICE_ERROR")},
         // A count that no memory can hold is a failure to list, never a crash.
         Refusal{"a count too large to allocate", ReaderStateText(kReaderA, HolderCardText()), "",
                 [] { sim_force_count("C_GetSlotList", 3, ~CK_ULONG{0}); }, false, false,

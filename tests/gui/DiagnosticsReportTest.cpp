@@ -271,6 +271,27 @@ TEST_F(DiagnosticsReportTest, AFailingGetInfoIsToldAndTheSlotsStillFollow)
     EXPECT_TRUE(Holds(report, "  Token label: Smilškalne (Authentication PIN)")) << report;
 }
 
+// Under a call whose answer means the card or the card stack went away while the report was
+// made, at the call's indent, what to do; under any other failing answer, nothing.
+TEST_F(DiagnosticsReportTest, AnAnswerMeaningTheCardWentSaysWhatToDoUnderIt)
+{
+    Connect();
+    ASSERT_EQ(sim_force_result("C_GetInfo", 1, CKR_HOST_MEMORY), 0) << sim_last_error();
+    ASSERT_EQ(sim_force_result("C_GetTokenInfo", 1, CKR_DEVICE_REMOVED), 0) << sim_last_error();
+    const std::string report = ReportFromHelpMenu();
+
+    const std::string whatToDo =
+        "The card or the card stack went away: put the card in the reader and make the report "
+        "again.";
+    EXPECT_NE(report.find("\nC_GetInfo: failed with CKR_HOST_MEMORY\n\nSlots\n"), std::string::npos)
+        << report;
+    EXPECT_NE(
+        report.find("\n  C_GetTokenInfo: failed with CKR_DEVICE_REMOVED\n  " + whatToDo + "\n"),
+        std::string::npos)
+        << report;
+    EXPECT_EQ(report.find(whatToDo), report.rfind(whatToDo)) << report;
+}
+
 TEST_F(DiagnosticsReportTest, WithoutACardTheReportSaysSo)
 {
     LoadSimState(ReaderStateText(kReaderName, ""));

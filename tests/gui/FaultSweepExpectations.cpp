@@ -120,6 +120,7 @@ SweepTable ConnectTable(const std::vector<SlotName>& slots)
     };
     const std::string initialise = "Error %s occured while initilizing the PKCS#11 module.";
     const std::string looking = "Error \"%s\" occured while looking for inserted smart cards.";
+    const std::string lookingBox = looking + "%w";
     const std::string unreadable = "Error %s occured while reading card information%w";
     // "%w": what to do, under the box, when the answer says the card went.
     const std::string session = "Error %s occured while opening a session on the smart card%w";
@@ -167,9 +168,9 @@ SweepTable ConnectTable(const std::vector<SlotName>& slots)
          {"C_WaitForSlotEvent", 1, success},
          // The search for a card: its count, then its list.
          {"C_GetSlotList", 3,
-          notConnected({Error(looking)}, {"Reading the content of a smart card", looking})},
+          notConnected({Error(lookingBox)}, {"Reading the content of a smart card", looking})},
          {"C_GetSlotList", 4,
-          notConnected({Error(looking)}, {"Reading the content of a smart card", looking})},
+          notConnected({Error(lookingBox)}, {"Reading the content of a smart card", looking})},
          {"C_GetSlotInfo", 1,
           notConnected({Error(unreadable)},
                        {"Reading the content of a smart card",
