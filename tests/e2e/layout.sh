@@ -194,20 +194,6 @@ change_pin1_through_the_bus() { # home
     wait_log_line "$1" "PIN1 has been changed successfully" || fail "PIN1 was not changed"
 }
 
-# Debian's weston as a nested compositor in a window of the test display, on a socket and a
-# runtime folder of this test's own. Its X11 backend has a seat (pointer and keyboard), which
-# GTK's modal dialogs need; the headless backend has none.
-start_weston() {
-    local runtime
-    new_home runtime
-    chmod 700 "$runtime"
-    export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY="kelvane-e2e-$$"
-    weston --backend=x11-backend.so --socket="$WAYLAND_DISPLAY" --width=1200 --height=1000 \
-        --idle-time=0 >"$runtime/weston.log" 2>&1 &
-    WESTON=$!
-    wait_until test -S "$runtime/$WAYLAND_DISPLAY" || { fail "weston did not start"; finish; }
-}
-
 case "$CASE" in
 large_text | large_text_latvian)
     new_home home

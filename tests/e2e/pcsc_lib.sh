@@ -17,7 +17,7 @@ BENCH=$(mktemp -d /tmp/kelvane-e2e-pcsc.XXXXXX)
 # guard takes them down then.
 "$STACK" guard $$ "$BENCH" || { fail "nothing would take the bench down if the test were killed"; finish; }
 cleanup() {
-    stop_processes "${APP:-}"
+    stop_processes "${APP:-}" "${WESTON:-}"
     "$STACK" down "$BENCH" || echo "the bench in $BENCH did not go down" >&2
     rm -rf "$BENCH"
     stop_processes "${BUS_LAUNCHER:-}"

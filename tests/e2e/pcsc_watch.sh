@@ -3,12 +3,15 @@
 # with no click on Connect: a card in the reader at start is shown; taken out, nothing of its
 # holder stays on screen and screen readers are told "Not connected"; another holder's card
 # is shown in its place; pcscd restarting under a connected window heals, and the next PIN
-# change works at its first attempt. An idle window sends the card no command.
+# change works at its first attempt. An idle window sends the card no command. The same
+# following on Wayland, where the window is read through the accessibility bus alone, and in
+# the keypad reader, where a PIN change after the card was swapped goes to the card shown.
 source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pcsc_lib.sh"
 
 READER="Kelvane Bench Reader 00 00"
+KEYPAD_READER=2
 
 # The holder's fields as screen readers read them: each of the three pages names the holder.
 # The pages fill one certificate at a time, so the check waits until all three show.
@@ -58,7 +61,7 @@ follows_the_card() {
     wait_log_count "$home" "Parsing OK" 2 || fail "the card at start was not read in full"
     expect_card_read "$READER"
 
-    # An idle window looks at the readers every half second; the card hears none of it.
+    # An idle window looks at the readers several times a second; the card hears none of it.
     commands=$(card_commands)
     sleep 3
     expect_eq "$commands" "$(card_commands)" "commands the card answered while the window sat idle"
@@ -97,8 +100,66 @@ follows_the_card() {
     quit
 }
 
+# Starts the program with the watch on, as a holder finds it, and waits until it shows the
+# first holder's card without a click.
+start_following() { # [env assignments...]
+    new_home home
+    echo "FollowCardReader=1" >>"$home/.Kelvane"
+    env HOME="$home" "${pcsc_env[@]}" "$@" "$KELVANE" >/dev/null 2>&1 &
+    APP=$!
+    expect_holder_shown Ilze Testa PNOLV-010190-12345
+}
+
+# Out and back in the reader of that bench number and name: the window empties, says so in
+# its log, and shows the card again.
+expect_followed_out_and_in() { # reader number, reader name
+    "$STACK" remove "$BENCH"
+    expect_nothing_shown
+    wait_log_line "$home" "The card was taken out of the reader \"$2\"" ||
+        fail "the log does not say the card was taken out of $2"
+    "$STACK" insert "$1" ilze "$BENCH" || { fail "the card did not go back in"; finish; }
+    expect_holder_shown Ilze Testa PNOLV-010190-12345
+}
+
+# One bench for both: on Wayland (no X window of the program's, so no X keyboard or pointer:
+# everything is read through the bus) the card in a plain reader is followed out and in;
+# then, on X, in the keypad reader, and a keypad PIN change after another holder's card took
+# the first one's place goes to the card in the reader, with the dialog opened for it.
+keypad_reader_and_wayland() {
+    "$STACK" insert 0 ilze "$BENCH" || { fail "the card did not go in"; finish; }
+    start_weston
+    start_following GDK_BACKEND=wayland
+    expect_followed_out_and_in 0 "$READER"
+    stop_processes "$APP" "$WESTON"
+    APP='' WESTON=''
+    unset WAYLAND_DISPLAY
+
+    "$STACK" insert "$KEYPAD_READER" ilze "$BENCH" || { fail "the card did not go in"; finish; }
+    start_following
+    WINDOW=$(wait_window "$APP" "Orvanta Kelvane") || { fail "no main window"; finish; }
+    expect_followed_out_and_in "$KEYPAD_READER" "$KEYPAD_READER_NAME"
+
+    "$STACK" insert "$KEYPAD_READER" ansis "$BENCH" || { fail "the second card did not go in"; finish; }
+    expect_holder_shown Ansis Paraugs PNOLV-150875-54321
+    click_on "push button" "Change PIN1" || finish
+    wait_window "$APP" "^Change PIN1$" >/dev/null || { fail "Change PIN1 did not open"; finish; }
+    expect_eq "" "$("$ATSPI_TREE" "$PROGRAM" | grep -F -e Ilze -e Testa -e PNOLV-010190 || true)" \
+        "the first holder's data behind the pinpad dialog"
+    local asks
+    asks=$("$STACK" keypad wait "$BENCH") || fail "the reader did not ask for the PINs"
+    expect_eq "modify current new confirm" "$asks" "what the reader asks for"
+    "$STACK" keypad type 1234 4321 4321 "$BENCH" || fail "the reader did not take the PINs"
+    expect_box Information "PIN1 has been changed successfully"
+    expect_card pin1_value=4321 reader="$KEYPAD_READER"
+    expect_eq ansis "$(cat "$BENCH/card/holder")" "the holder of the card the PIN went to"
+    expect_eq "pin1_value=1234" "$("$STACK" state ilze "$BENCH" | grep -x 'pin1_value=.*')" \
+        "the first holder's PIN1"
+    quit
+}
+
 case "$CASE" in
 follows_the_card) follows_the_card ;;
+keypad_reader_and_wayland) keypad_reader_and_wayland ;;
 *) fail "unknown case $CASE" ;;
 esac
 finish
