@@ -12,7 +12,8 @@
 #     in a private folder, taken down on exit), next to the bare module calls on OpenSC's
 #     function list: card commands from the card's journal, and medians of RUNS connects;
 #   - what following the card costs on that bench (bench/watch.sh): card commands and
-#     processor time while idle, and how soon a card taken out or put in shows.
+#     processor time while idle, next to the same looks made bare on OpenSC's function list
+#     and to the window with the watch off, and how soon a card taken out or put in shows.
 # Absolute times on a shared machine mean little; the ratios hold. The load average is
 # printed before and after so that a noisy run shows as one.
 set -euo pipefail
@@ -25,7 +26,8 @@ echo "Building (Release) in $build ..."
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVANE_SANITIZE=OFF -DKELVANE_BENCH=ON \
   -DKELVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${JOBS:-2}" --target kelvane kelvane_bench_minimal_frame \
-  kelvane_bench_until_mapped kelvane_bench_connect kelvane_bench_pcsc_connect kelvane_bench_opensc >/dev/null
+  kelvane_bench_until_mapped kelvane_bench_connect kelvane_bench_pcsc_connect kelvane_bench_opensc \
+  kelvane_bench_bare_watch >/dev/null
 bin="$build/bin"
 
 # shellcheck source=scripts/xvfb.sh

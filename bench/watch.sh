@@ -7,8 +7,8 @@
 #     window (bench/BareWatch.cpp, the module's floor), and the program with the watch off
 #     (the same program, the same card shown: the window's floor);
 #   - how soon a card taken out and a card put back show: from the bench's `remove` or
-#     `insert` returning to the log's line for it, RUNS times each (5 unless set), medians
-#     and the slowest.
+#     `insert` returning to the log's line for it, and to the card put back read in full,
+#     RUNS times each (5 unless set), medians and the slowest.
 # Run by bench/run.sh after its other figures, or alone once build/bench is built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,9 +21,10 @@ reader="Kelvane Bench Reader 00 00"
 # (card/ReaderWatch.h), for the floor to look as the program does.
 look_period_ms=800
 whole_look_every=10
-[ -x "$bin/kelvane_bench_opensc" ] && [ -x "$bin/kelvane_bench_bare_watch" ] ||
+if [ ! -x "$bin/kelvane_bench_opensc" ] || [ ! -x "$bin/kelvane_bench_bare_watch" ]; then
   cmake --build "$root/build/bench" -j"${JOBS:-2}" --target kelvane_bench_opensc \
     kelvane_bench_bare_watch >/dev/null
+fi
 
 # shellcheck source=scripts/xvfb.sh
 source "$root/scripts/xvfb.sh"
@@ -52,7 +53,7 @@ mapfile -t pcsc_env <"$work/pcsc/env"
 
 log() { sed -E 's/^[0-9-]+ [0-9:]+: //' "$HOME/.Kelvane-data/KelvaneLogs.txt" 2>/dev/null; }
 log_count() { log | grep -cxF "$1" || true; }
-# For wait_until, which runs its command anew each time.
+# For the waits, which run their command anew each time.
 log_count_above() { [ "$(log_count "$1")" -gt "$2" ]; }
 commands() { "$pcsc" state "$work/pcsc" | sed -n 's/^commands=//p'; }
 # Clock ticks a process has run, user and system.
@@ -130,23 +131,42 @@ start_program on
 read -r watchApp watchPcscd watchCommands < <(idle_figures)
 
 # A card taken out, then put back: from the bench's verb returning to the window's log line.
+# Each move comes at a random point between two looks, so that the slowest of the runs nears
+# the longest wait: a whole period, then the look that sees the change.
+somewhere_between_two_looks() {
+  sleep "$(awk -v r="$RANDOM" -v p="$look_period_ms" 'BEGIN { printf "%.3f", (r % p) / 1000 }')"
+}
+# wait_until's tenth of a second would blur what is measured; the log is read every 20 ms.
+until_log_count_above() { # line count
+  for _ in $(seq 500); do
+    log_count_above "$@" && return 0
+    sleep 0.02
+  done
+  return 1
+}
 : >"$work/out.ms"
 : >"$work/in.ms"
+: >"$work/shown.ms"
 for _ in $(seq "$runs"); do
   before=$(log_count "The card was taken out of the reader \"$reader\"")
+  somewhere_between_two_looks
   "$pcsc" remove "$work/pcsc"
   t0=$(now_ms)
-  wait_until log_count_above "The card was taken out of the reader \"$reader\"" "$before" ||
+  until_log_count_above "The card was taken out of the reader \"$reader\"" "$before" ||
     { echo "the card taken out was not noticed" >&2; exit 1; }
   echo $(($(now_ms) - t0)) >>"$work/out.ms"
   before=$(log_count "Reading content of the card on reader \"$reader\"")
+  parsed=$(log_count "Parsing OK")
+  somewhere_between_two_looks
   "$pcsc" insert 0 "$work/pcsc"
   t0=$(now_ms)
-  wait_until log_count_above "Reading content of the card on reader \"$reader\"" "$before" ||
+  until_log_count_above "Reading content of the card on reader \"$reader\"" "$before" ||
     { echo "the card put back was not noticed" >&2; exit 1; }
   echo $(($(now_ms) - t0)) >>"$work/in.ms"
-  # The card read in full before it goes again.
-  wait_until log_count_above "Parsing OK" $((2 * $(log_count "Reading content of the card on reader \"$reader\"") - 1))
+  # Both applications read: the card is shown in full before it goes again.
+  until_log_count_above "Parsing OK" $((parsed + 1)) ||
+    { echo "the card put back was not read in full" >&2; exit 1; }
+  echo $(($(now_ms) - t0)) >>"$work/shown.ms"
 done
 stop_program
 
@@ -159,5 +179,7 @@ row "  card taken out, shown within (ms, median)" "$(median <"$work/out.ms")" "-
 row "  the same, slowest" "$(slowest <"$work/out.ms")" "-" "-"
 row "  card put in, reading begun within (ms, median)" "$(median <"$work/in.ms")" "-" "-"
 row "  the same, slowest" "$(slowest <"$work/in.ms")" "-" "-"
+row "  card put in, shown in full within (ms, median)" "$(median <"$work/shown.ms")" "-" "-"
+row "  the same, slowest" "$(slowest <"$work/shown.ms")" "-" "-"
 echo "A look every $look_period_ms ms, one in $whole_look_every whole; $runs removals and" \
-  "insertions each; the log is polled every 100 ms."
+  "insertions each, at random points between two looks; the log is read every 20 ms."
