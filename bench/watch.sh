@@ -19,7 +19,7 @@ pcsc="$root/tests/pcsc/stack.sh"
 reader="Kelvane Bench Reader 00 00"
 # The window's pace (gui/MainWindowWatch.cpp) and how often a look is whole
 # (card/ReaderWatch.h), for the floor to look as the program does.
-look_period_ms=800
+look_period_ms=700
 whole_look_every=10
 if [ ! -x "$bin/kelvane_bench_opensc" ] || [ ! -x "$bin/kelvane_bench_bare_watch" ]; then
   cmake --build "$root/build/bench" -j"${JOBS:-2}" --target kelvane_bench_opensc \

@@ -61,7 +61,7 @@ public:
     // As if no look had been made: the next one finds every token in changed.
     void ForgetTokenSlots() { m_lastTokenSlots.reset(); }
 
-    // One whole look in so many: every 8 seconds at the window's pace of a look every 800 ms.
+    // One whole look in so many: every 7 seconds at the window's pace of a look every 700 ms.
     static constexpr int kWholeLookEvery = 10;
 
 private:

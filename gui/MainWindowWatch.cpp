@@ -14,12 +14,12 @@
 namespace {
 
 // A card put in or taken out shows within a second of it, counting the look that sees it: a
-// look every 800 ms leaves 200 ms for that look (on OpenSC, a card put in is read by the
-// middleware inside it) and for a main loop busy with something else. Idle, each look costs
-// what the middleware spends asking the card stack about every reader (on OpenSC over pcscd,
-// a status request for each reader, most of it the system's socket round trips): a look less
-// often costs less, and no look in a second would miss the second.
-constexpr int kLookPeriodMilliseconds = 800;
+// look every 700 ms leaves 300 ms for that look and what follows it. A card put in takes the
+// most: OpenSC reads the card inside the look that sees it, then the window reads it as
+// Connect does, about 160 ms on the PC/SC bench. Idle, each look costs what the middleware
+// spends asking the card stack about every reader (on OpenSC over pcscd, a status request for
+// each reader, most of it the system's socket round trips): looking less often costs less.
+constexpr int kLookPeriodMilliseconds = 700;
 
 } // namespace
 

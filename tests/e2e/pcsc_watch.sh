@@ -61,7 +61,7 @@ follows_the_card() {
     wait_log_count "$home" "Parsing OK" 2 || fail "the card at start was not read in full"
     expect_card_read "$READER"
 
-    # An idle window looks at the readers several times a second; the card hears none of it.
+    # An idle window looks at the readers more than once a second; the card hears none of it.
     commands=$(card_commands)
     sleep 3
     expect_eq "$commands" "$(card_commands)" "commands the card answered while the window sat idle"
