@@ -163,14 +163,15 @@ HttpAnswer ExchangeOverHttp(const HttpRequest& request, const CancelSignal& canc
     const std::string hostHeader = BracketedHost(target.host.get());
     const bool prepared =
         exchange &&
-        OSSL_HTTP_REQ_CTX_set_request_line(exchange.get(), post ? 1 : 0,
-                                           proxy != nullptr ? target.host.get() : nullptr,
-                                           proxy != nullptr ? target.port.get() : nullptr,
-                                           target.path.get()) == 1 &&
+        OSSL_HTTP_REQ_CTX_set_request_line(
+            exchange.get(), post ? 1 : 0, proxy != nullptr ? target.host.get() : nullptr,
+            proxy != nullptr ? target.port.get() : nullptr, target.path.get()) == 1 &&
         OSSL_HTTP_REQ_CTX_add1_header(exchange.get(), "Host", hostHeader.c_str()) == 1 &&
+        // An ASN.1 answer: OpenSSL reads its DER length first and refuses one longer than
+        // allowed before reading the rest.
         OSSL_HTTP_REQ_CTX_set_expected(
             exchange.get(), request.expectedType.empty() ? nullptr : request.expectedType.c_str(),
-            0, 0, 0) == 1 &&
+            1, 0, 0) == 1 &&
         (!post || OSSL_HTTP_REQ_CTX_set1_req(exchange.get(), request.contentType.c_str(),
                                              request.bodyType, request.body) == 1);
     if (!prepared)

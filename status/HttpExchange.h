@@ -1,7 +1,8 @@
 // One plain-HTTP exchange with a server a certificate names: a POST of a DER request or a
 // GET, one answer read into memory. The exchange never blocks beyond its deadline or past a
 // raised cancel signal (except while the system resolves the host's name), follows no
-// redirect, keeps no connection, and reads no more than the caller allows.
+// redirect, keeps no connection, and reads no more than the caller allows. The answer's body
+// must be one DER value (an OCSP response, a certificate), which is all the check asks for.
 #pragma once
 
 #include <chrono>

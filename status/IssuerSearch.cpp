@@ -58,8 +58,7 @@ X509Ptr IssuerInStore(X509* certificate, X509_STORE* store)
 
 } // namespace
 
-FoundIssuer FindIssuer(X509* certificate, const IssuerSearch& search,
-                       std::vector<std::string>& log)
+FoundIssuer FindIssuer(X509* certificate, const IssuerSearch& search, std::vector<std::string>& log)
 {
     FoundIssuer found;
     for (const X509Ptr& candidate : search.cardCaCertificates) {
@@ -101,8 +100,8 @@ void JudgeChain(X509* certificate, X509* issuer, const std::vector<X509Ptr>& car
     bool ready = context && intermediates;
     for (const X509Ptr& candidate : cardCaCertificates)
         ready = ready && sk_X509_push(intermediates.get(), candidate.get()) > 0;
-    ready = ready &&
-            X509_STORE_CTX_init(context.get(), trustStore, issuer, intermediates.get()) == 1;
+    ready =
+        ready && X509_STORE_CTX_init(context.get(), trustStore, issuer, intermediates.get()) == 1;
     findings.leadsToTrustedRoot = ready && X509_verify_cert(context.get()) == 1;
     if (!findings.leadsToTrustedRoot)
         findings.chainProblem =

@@ -86,9 +86,9 @@ OcspVerdict JudgeOcspAnswer(const unsigned char* bytes, std::size_t length,
         return Refused(CheckFailure::NotAValidAnswer, "the answer is not an OCSP response");
     const int responseStatus = OCSP_response_status(response.get());
     if (responseStatus != OCSP_RESPONSE_STATUS_SUCCESSFUL)
-        return Refused(CheckFailure::NotAValidAnswer,
-                       std::string("the responder answered \"") +
-                           OCSP_response_status_str(responseStatus) + "\"");
+        return Refused(CheckFailure::NotAValidAnswer, std::string("the responder answered \"") +
+                                                          OCSP_response_status_str(responseStatus) +
+                                                          "\"");
     OcspBasicResponsePtr basic(OCSP_response_get1_basic(response.get()));
     if (!basic)
         return Refused(CheckFailure::NotAValidAnswer, "the answer holds no basic response");
@@ -142,11 +142,10 @@ OcspVerdict JudgeOcspAnswer(const unsigned char* bytes, std::size_t length,
     if (nextUpdate != nullptr && ASN1_TIME_compare(nextUpdate, thisUpdate) < 0)
         return Refused(CheckFailure::NotAValidAnswer,
                        "the answer's next update comes before its this update");
-    const bool stale =
-        nextUpdate != nullptr
-            ? CompareTime(nextUpdate, now - kClockSkewSeconds) < 0
-            : CompareTime(thisUpdate, now - kClockSkewSeconds - kMaxAgeWithoutNextUpdateSeconds) <
-                  0;
+    const bool stale = nextUpdate != nullptr
+                           ? CompareTime(nextUpdate, now - kClockSkewSeconds) < 0
+                           : CompareTime(thisUpdate, now - kClockSkewSeconds -
+                                                         kMaxAgeWithoutNextUpdateSeconds) < 0;
     if (stale)
         return Refused(CheckFailure::AnswerTooOld, "the answer is too old");
 
