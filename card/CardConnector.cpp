@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "card/CaCertificateReading.h"
 #include "card/CardReading.h"
 #include "card/ConnectionCheck.h"
 #include "card/DiagnosticsReport.h"
@@ -152,6 +153,13 @@ void CardConnector::RefreshTokenFlags(PinKind kind, bool pinSlotOnCardReader)
 wxString CardConnector::DiagnosticsReport(const DiagnosticsSetting& setting)
 {
     return BuildDiagnosticsReport(setting, m_module);
+}
+
+std::vector<wxMemoryBuffer> CardConnector::CaCertificates() const
+{
+    if (!m_connection)
+        return {};
+    return ReadCaCertificates(Module(), m_connection->applications);
 }
 
 CK_FUNCTION_LIST_PTR CardConnector::Module() const

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include <wx/buffer.h>
 #include <wx/string.h>
 
 #include <p11-kit/pkcs11.h>
@@ -96,6 +97,9 @@ public:
     // PINs' state. Only while connected.
     void RefreshTokenFlags(PinKind kind, bool pinSlotOnCardReader);
 
+    // The CA certificates the connected card holds (card/CaCertificateReading.h), read now;
+    // none when not connected.
+    std::vector<wxMemoryBuffer> CaCertificates() const;
     // The report of the program, the module and the cards (see card/DiagnosticsReport.h).
     wxString DiagnosticsReport(const DiagnosticsSetting& setting);
 

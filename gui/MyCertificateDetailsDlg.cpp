@@ -67,3 +67,10 @@ void MyCertificateDetailsDlg::SizeFieldToDetails()
     GetSizer()->SetSizeHints(this);
     CentreOverParent(*this);
 }
+
+void MyCertificateDetailsDlg::OfferStatusCheck(StatusCheckOffer offer)
+{
+    m_statusCheck = std::make_unique<CertificateStatusCheck>(*this, *m_sizerActions,
+                                                             *m_labelStatus, std::move(offer));
+    NameControlsForAssistiveTechnologies(*this);
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "gui/CertificateDetailsDlg.h"
+#include "gui/CertificateStatusCheck.h"
 
 // Shows one certificate read whole (cert/CertificateDetailsText.h), under the name of its
 // page, and puts the whole text on the clipboard (Copy).
@@ -12,6 +15,9 @@ public:
 
     const wxString& Details() const { return m_details; }
 
+    // Adds the "Check status" button, whose outcome the status line shows.
+    void OfferStatusCheck(StatusCheckOffer offer);
+
 protected:
     void OnCopyClicked(wxCommandEvent& event) override;
 
@@ -21,4 +27,5 @@ private:
     void SizeFieldToDetails();
 
     wxString m_details;
+    std::unique_ptr<CertificateStatusCheck> m_statusCheck;
 };

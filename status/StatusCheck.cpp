@@ -40,6 +40,8 @@ const char* FailureForLog(CheckFailure failure)
         return "not a valid answer";
     case CheckFailure::Cancelled:
         return "cancelled";
+    case CheckFailure::CouldNotStart:
+        return "the check could not start";
     }
     return "";
 }

@@ -35,6 +35,8 @@ enum class CheckFailure
     AnswerTooOld,
     NotAValidAnswer,
     Cancelled,
+    // The program could not start the check (no thread for it).
+    CouldNotStart,
 };
 
 struct ChainFindings
