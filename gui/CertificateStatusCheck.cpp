@@ -8,12 +8,13 @@
 #include "gui/MyStatusCheckBusyDlg.h"
 #include "gui/StatusCheckTexts.h"
 
-CertificateStatusCheck::CertificateStatusCheck(wxDialog& dialog, wxSizer& actions,
+CertificateStatusCheck::CertificateStatusCheck(wxDialog& dialog, wxSizer& actions, wxWindow& before,
                                                wxStaticText& statusLine, StatusCheckOffer offer)
     : m_dialog(dialog), m_statusLine(statusLine), m_offer(std::move(offer))
 {
     m_button = new wxButton(&dialog, wxID_ANY, _("Check &status"));
     actions.Add(m_button, 0, wxALL, 5);
+    m_button->MoveAfterInTabOrder(&before);
     dialog.Layout();
     m_button->Bind(wxEVT_BUTTON, &CertificateStatusCheck::OnCheckClicked, this);
 }

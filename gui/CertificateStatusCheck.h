@@ -22,13 +22,13 @@ struct StatusCheckOffer
 };
 
 // The "Check status" button of a dialog that shows one certificate: it goes into the actions
-// row given, and a check's outcome into the status line given, which it shows. Nothing is
-// read or sent before the holder presses it.
+// row given, right after the given button in the Tab order, and a check's outcome into the
+// status line given, which it shows. Nothing is read or sent before the holder presses it.
 class CertificateStatusCheck
 {
 public:
-    CertificateStatusCheck(wxDialog& dialog, wxSizer& actions, wxStaticText& statusLine,
-                           StatusCheckOffer offer);
+    CertificateStatusCheck(wxDialog& dialog, wxSizer& actions, wxWindow& before,
+                           wxStaticText& statusLine, StatusCheckOffer offer);
     ~CertificateStatusCheck();
 
     CertificateStatusCheck(const CertificateStatusCheck&) = delete;

@@ -70,7 +70,7 @@ void MyCertificateDetailsDlg::SizeFieldToDetails()
 
 void MyCertificateDetailsDlg::OfferStatusCheck(StatusCheckOffer offer)
 {
-    m_statusCheck = std::make_unique<CertificateStatusCheck>(*this, *m_sizerActions,
+    m_statusCheck = std::make_unique<CertificateStatusCheck>(*this, *m_sizerActions, *m_buttonCopy,
                                                              *m_labelStatus, std::move(offer));
     NameControlsForAssistiveTechnologies(*this);
 }

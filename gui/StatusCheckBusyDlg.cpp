@@ -19,8 +19,8 @@ StatusCheckBusyDlg::StatusCheckBusyDlg(wxWindow* parent, wxWindowID id, const wx
     m_labelProgress->Wrap(FromDIP(360));
     sizer->Add(m_labelProgress, 0, wxEXPAND | wxALL, 12);
 
-    m_gaugeActivity = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition,
-                                  wxSize(FromDIP(360), -1), wxGA_HORIZONTAL | wxGA_SMOOTH);
+    m_gaugeActivity = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(FromDIP(360), -1),
+                                  wxGA_HORIZONTAL | wxGA_SMOOTH);
     sizer->Add(m_gaugeActivity, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
 
     m_buttonCancel = new wxButton(this, wxID_CANCEL, _("&Cancel"));

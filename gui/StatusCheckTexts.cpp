@@ -77,8 +77,8 @@ wxString StatusCheckOutcomeText(const StatusCheckResult& result)
 {
     switch (result.state) {
     case RevocationState::Good:
-        return wxString::Format(_("Good (checked at %s on %s)"), wxString::FromUTF8(result.responder),
-                                MomentText(result.checkedAt));
+        return wxString::Format(_("Good (checked at %s on %s)"),
+                                wxString::FromUTF8(result.responder), MomentText(result.checkedAt));
     case RevocationState::Revoked:
         return wxString::Format(_("Revoked on %s, reason %s"), MomentText(result.revokedAt),
                                 ReasonText(result.revocationReason));
@@ -107,10 +107,10 @@ wxString StatusCheckChainText(const ChainFindings& chain)
         issuer = _("Issuer: found among the certificates this computer trusts.");
         break;
     }
-    const wxString signature = chain.signatureVerifies
-                                   ? _("The certificate's signature verifies with the issuer's key.")
-                                   : _("The certificate's signature does not verify with the "
-                                       "issuer's key.");
+    const wxString signature =
+        chain.signatureVerifies ? _("The certificate's signature verifies with the issuer's key.")
+                                : _("The certificate's signature does not verify with the "
+                                    "issuer's key.");
     const wxString root = chain.leadsToTrustedRoot
                               ? _("The issuer leads to a root this computer trusts.")
                               : _("The issuer does not lead to a root this computer trusts.");

@@ -20,12 +20,10 @@ void QueueResult(wxEvtHandler& handler, const StatusCheckResult& result)
 class StatusCheckThread : public wxThread
 {
 public:
-    StatusCheckThread(wxEvtHandler& handler, StatusCheckRequest request,
-                      const CancelSignal& cancel)
+    StatusCheckThread(wxEvtHandler& handler, StatusCheckRequest request, const CancelSignal& cancel)
         : wxThread(wxTHREAD_JOINABLE), m_handler(handler), m_request(std::move(request)),
           m_cancel(cancel)
-    {
-    }
+    {}
 
 protected:
     ExitCode Entry() override

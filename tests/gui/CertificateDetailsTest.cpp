@@ -150,7 +150,7 @@ TEST_P(CertificateDetailsPageTest, ShowsThePagesCertificateWholeAndCopiesIt)
 
     EXPECT_EQ(shown.title, "Certificate Details");
     EXPECT_EQ(shown.certificate, c.title);
-    EXPECT_EQ(shown.buttons, (Lines{"&Copy", "C&lose"}));
+    EXPECT_EQ(shown.buttons, (Lines{"&Copy", "Check &status", "C&lose"}));
     const std::string name = "    Common name (CN): Dārta Smilškalne\n"
                              "    Surname (SN): Smilškalne\n"
                              "    Given name (GN): Dārta\n"
@@ -195,7 +195,7 @@ TEST_F(CertificateDetailsTest, InLatvianTheFieldNamesAreLatvianAndTheValuesAsThe
 
     EXPECT_EQ(shown.title, "Sertifikāta detaļas");
     EXPECT_EQ(shown.certificate, "Paraksta sertifikāts");
-    EXPECT_EQ(shown.buttons, (Lines{"&Kopēt", "&Aizvērt"}));
+    EXPECT_EQ(shown.buttons, (Lines{"&Kopēt", "Pārbaudīt &statusu", "&Aizvērt"}));
     for (const char* line :
          {"Subjekts", "    Vispārīgais vārds (CN): Dārta Smilškalne",
           "    Uzvārds (SN): Smilškalne", "Izdevējs", "Versija: 3",
@@ -209,7 +209,7 @@ TEST_F(CertificateDetailsTest, InLatvianTheFieldNamesAreLatvianAndTheValuesAsThe
 
 // The button comes after Export in the page's Tab order (KeyboardTest); Space on it opens the
 // dialog with the details focused, whose screen-reader name is the certificate's; Tab goes on to
-// Copy and Close, and Escape closes.
+// Copy, Check status and Close, and Escape closes.
 TEST_F(CertificateDetailsTest, TheDialogIsOpenedReadAndClosedFromTheKeyboard)
 {
     Start(kEnglish);
@@ -226,7 +226,7 @@ TEST_F(CertificateDetailsTest, TheDialogIsOpenedReadAndClosedFromTheKeyboard)
                       PressGtkKey(dialog, GDK_KEY_Escape);
                       closed = !dialog.IsModal();
                   }));
-    EXPECT_EQ(stops, (Lines{"Authentication Certificate", "Copy", "Close"}));
+    EXPECT_EQ(stops, (Lines{"Authentication Certificate", "Copy", "Check status", "Close"}));
     EXPECT_TRUE(closed);
 }
 

@@ -13,8 +13,8 @@
 #   stranger.pem .key        a self-signed certificate with the CA's name and another key
 # Every certificate but no-responder.der names OCSP_URL as its responder and ISSUER_URL as
 # where the CA's certificate is; an extra DER holder certificate per line of HOLDERS_FILE
-# (NAME KIND GIVEN SURNAME NUMBER, KIND auth|cipher|sign) is made as NAME.der with the
-# key usages the program sorts by.
+# (NAME KIND GIVEN SURNAME NUMBER [revoked], KIND auth|cipher|sign) is made as NAME.der with
+# the key usages the program sorts by, and revoked (keyCompromise) when the line says so.
 #
 # Usage: make_ocsp_ca.sh FOLDER OCSP_URL ISSUER_URL [HOLDERS_FILE]
 set -euo pipefail
@@ -23,6 +23,7 @@ out=${1:?usage: make_ocsp_ca.sh FOLDER OCSP_URL ISSUER_URL [HOLDERS_FILE]}
 ocsp_url=${2:?OCSP_URL}
 issuer_url=${3:?ISSUER_URL}
 holders_file=${4:-}
+[ -z "$holders_file" ] || holders_file=$(realpath "$holders_file")
 mkdir -p "$out/issued"
 cd "$out"
 : >index.txt
@@ -141,9 +142,13 @@ unknown_serial=$(openssl x509 -in unknown.pem -noout -serial | cut -d= -f2)
 grep -v "	$unknown_serial	" index.txt >index.tmp && mv index.tmp index.txt
 
 if [ -n "$holders_file" ]; then
-  while read -r name kind given surname number; do
+  while read -r name kind given surname number state; do
     case "$name" in '' | '#'*) continue ;; esac
     issue "$name" "/CN=$given $surname/GN=$given/SN=$surname/serialNumber=$number" "$kind"
+    if [ "${state:-}" = revoked ]; then
+      openssl ca -config ca.cnf -revoke "$name.pem" -cert ca.pem -keyfile ca.key \
+        -crl_reason keyCompromise 2>/dev/null
+    fi
   done <"$holders_file"
 fi
 
