@@ -116,13 +116,13 @@ authorityKeyIdentifier = keyid
 CNF
 
 ca_name="/CN=Testa Atsaukumu Sakne/O=Izdomātā Pārbaudes Iestāde"
-openssl req -config ca.cnf -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem \
+openssl req -config ca.cnf -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -out ca.pem \
   -subj "$ca_name" -days 3650 -extensions ca_ext 2>/dev/null
 openssl x509 -in ca.pem -outform DER -out ca.der
 
 # issue NAME SUBJECT EXTENSIONS: NAME.pem, NAME.key and NAME.der, signed by the CA.
 issue() {
-  openssl req -config ca.cnf -new -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" \
+  openssl req -config ca.cnf -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$1.key" -out "$1.csr" \
     -subj "$2" 2>/dev/null
   openssl ca -config ca.cnf -batch -notext -cert ca.pem -keyfile ca.key -in "$1.csr" \
     -out "$1.pem" -extensions "$3" 2>/dev/null
@@ -153,13 +153,13 @@ if [ -n "$holders_file" ]; then
 fi
 
 # The stranger takes the CA's name, so that an answer it signs names the CA as its signer.
-openssl req -config ca.cnf -x509 -newkey rsa:2048 -nodes -keyout stranger.key \
+openssl req -config ca.cnf -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout stranger.key \
   -out stranger.pem -subj "$ca_name" -days 3650 2>/dev/null
 
 # A CA of its own, which no store, card or address knows.
-openssl req -config ca.cnf -x509 -newkey rsa:2048 -nodes -keyout orphan-ca.key \
+openssl req -config ca.cnf -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout orphan-ca.key \
   -out orphan-ca.pem -subj "/CN=Neviena Nezināma Sakne" -days 3650 -extensions ca_ext 2>/dev/null
-openssl req -config ca.cnf -new -newkey rsa:2048 -nodes -keyout orphan.key -out orphan.csr \
+openssl req -config ca.cnf -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout orphan.key -out orphan.csr \
   -subj "/CN=Bāreņa Parauga" 2>/dev/null
 openssl x509 -req -in orphan.csr -CA orphan-ca.pem -CAkey orphan-ca.key -set_serial 7 \
   -days 3650 -extfile ca.cnf -extensions plain -outform DER -out orphan.der 2>/dev/null
