@@ -4,7 +4,7 @@
 # corpus in the repository. What the fuzzers learn stays in build/fuzz/corpus; a crash leaves
 # its input as build/fuzz/crash-* and stops the script with the fuzzer's failure.
 #   scripts/fuzz.sh [seconds] [target...]     targets: certificate certificate_details asn1_time
-#                                             module_text
+#                                             module_text ocsp_answer
 #   scripts/fuzz.sh --seeds                   writes the seed corpus anew
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +22,7 @@ fi
 seconds=${1:-300}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(certificate certificate_details asn1_time module_text)
+((${#targets[@]})) || targets=(certificate certificate_details asn1_time module_text ocsp_answer)
 
 cmake --build "$build" -j2 --target "${targets[@]/%/_fuzzer}"
 export TZ=UTC LC_ALL=C

@@ -1,10 +1,11 @@
 // Bytes as a certificate value read from a card, through everything the program does with
 // one before it shows it: decoding, the CA and purpose checks, the names and the validity
-// times.
+// times, and the addresses of its authority information access.
 #include "cert/CertificateClassification.h"
 #include "cert/CertificateDecoding.h"
 #include "cert/CertificateDescription.h"
 #include "cert/CertificateNames.h"
+#include "status/CertificateAddresses.h"
 
 #include <openssl/err.h>
 
@@ -43,5 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DescribeHolderCertificate(certificate.get(), kind);
     GetHolderName(certificate.get());
     GetNameEntryText(certificate.get(), NID_commonName, true);
+    // The addresses a status check would go to, which it takes from any certificate.
+    ReadCertificateAddresses(certificate.get());
     return 0;
 }
