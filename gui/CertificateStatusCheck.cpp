@@ -54,7 +54,9 @@ void CertificateStatusCheck::OnCheckClicked(wxCommandEvent&)
     m_statusLine.SetLabel(text);
     m_statusLine.Show();
     m_dialog.Layout();
-    m_dialog.GetSizer()->SetSizeHints(&m_dialog);
+    // The dialog grows to the line the way it grows to any content (gui/FitToContent.h), on
+    // its size event.
+    m_dialog.SendSizeEvent();
 }
 
 std::chrono::milliseconds StatusCheckTimeLimit(const wxConfigBase& config)

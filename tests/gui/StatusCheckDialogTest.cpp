@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include "DialogInput.h"
 #include "DialogTesting.h"
 #include "KelvaneAppTest.h"
@@ -65,6 +67,32 @@ wxButton* CheckStatusButton(wxDialog& dialog)
     return nullptr;
 }
 
+// With KELVANE_STATUS_SCREENSHOTS naming a folder, the dialog as the screen shows it goes there
+// as NAME.png, for a person to look at (light and dark, English and Latvian); without it,
+// nothing is written.
+void SavePicture(wxWindow& window, const std::string& name)
+{
+    const char* folder = std::getenv("KELVANE_STATUS_SCREENSHOTS");
+    if (folder == nullptr)
+        return;
+    // GTK draws on its frame clock, a few frames after a window grew or another went from
+    // above it; the picture is for the eye and asserts nothing, so a quarter of a second of
+    // frames is enough.
+    window.Refresh();
+    const auto settled = std::chrono::steady_clock::now() + 250ms;
+    while (std::chrono::steady_clock::now() < settled) {
+        gdk_display_sync(gdk_display_get_default());
+        wxYield();
+        wxMilliSleep(10);
+    }
+    const wxRect area = window.GetScreenRect();
+    // ImageMagick's import, as scripts/run.sh takes its pictures: what the X server shows.
+    const std::string command = "import -window root -crop " + std::to_string(area.width) + "x" +
+                                std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+                                std::to_string(area.y) + " '" + folder + "/" + name + ".png'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 class StatusCheckDialogTest : public KelvaneAppTest
 {
 protected:
@@ -108,7 +136,8 @@ protected:
     // Opens the page's details, presses Check status, lets the busy dialog run (with the
     // given action inside it) and reads the status line.
     Checked CheckStatus(CertificatePage page,
-                        std::function<void(MyStatusCheckBusyDlg&)> whileBusy = {})
+                        std::function<void(MyStatusCheckBusyDlg&)> whileBusy = {},
+                        const std::string& pictureName = "")
     {
         Checked checked;
         auto busy = RunModal<MyStatusCheckBusyDlg>().Then([&](MyStatusCheckBusyDlg& dialog) {
@@ -122,6 +151,8 @@ protected:
                 PressButton(*CheckStatusButton(dialog));
                 checked.statusShown = StatusLine(dialog)->IsShown();
                 checked.statusLine = StatusLine(dialog)->GetLabel().utf8_string();
+                if (!pictureName.empty())
+                    SavePicture(dialog, pictureName + "-outcome");
                 PressButton(*StandardButton(dialog, wxID_CLOSE));
             }),
             busy);
@@ -138,7 +169,7 @@ TEST_F(StatusCheckDialogTest, AGoodCertificateSaysWhereAndWhenItWasChecked)
     ASSERT_TRUE(responder.Started());
     Start(Settings(kEnglish));
     const std::time_t before = std::time(nullptr);
-    const Checked checked = CheckStatus(CertificatePage::Authentication);
+    const Checked checked = CheckStatus(CertificatePage::Authentication, {}, "english-good");
     const std::time_t after = std::time(nullptr);
 
     EXPECT_TRUE(checked.busyShown);
@@ -164,7 +195,7 @@ TEST_F(StatusCheckDialogTest, ARevokedCertificateSaysWhenAndWhyInLatvian)
     OcspResponder responder(s_ca, s_port, "ca");
     ASSERT_TRUE(responder.Started());
     Start(Settings(kLatvian));
-    const Checked checked = CheckStatus(CertificatePage::Signature);
+    const Checked checked = CheckStatus(CertificatePage::Signature, {}, "latvian-revoked");
 
     const std::string firstLine = checked.statusLine.substr(0, checked.statusLine.find('\n'));
     EXPECT_EQ(firstLine.rfind("Atsaukts ", 0), 0u) << firstLine;
@@ -188,6 +219,7 @@ TEST_F(StatusCheckDialogTest, NothingIsAskedBeforeTheButtonAndCancelEndsTheWaitA
             const auto limit = std::chrono::steady_clock::now() + 5s;
             while (silent.Connections() == 0 && std::chrono::steady_clock::now() < limit)
                 wxYield();
+            SavePicture(dialog, "english-busy");
             const auto pressed = std::chrono::steady_clock::now();
             PressButton(*StandardButton(dialog, wxID_CANCEL));
             took = std::chrono::steady_clock::now() - pressed;
@@ -204,11 +236,14 @@ TEST_F(StatusCheckDialogTest, AResponderThatNeverAnswersRunsOutOfTime)
 {
     CannedServer silent(s_port, CannedServer::Mode::Silent);
     ASSERT_TRUE(silent.Started());
-    Start(Settings(kEnglish, 500));
-    const Checked checked = CheckStatus(CertificatePage::Ciphering);
+    Start(Settings(kLatvian, 1500));
+    const Checked checked = CheckStatus(
+        CertificatePage::Ciphering,
+        [](MyStatusCheckBusyDlg& dialog) { SavePicture(dialog, "latvian-busy"); },
+        "latvian-no-answer");
 
     EXPECT_EQ(checked.statusLine.substr(0, checked.statusLine.find('\n')),
-              "Could not check: no answer in time");
+              "Neizdevās pārbaudīt: atbilde nepienāca laikā");
     const Lines log = NewLogMessages();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "The OCSP exchange failed: no answer in time");

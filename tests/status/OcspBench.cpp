@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -169,7 +170,11 @@ void CannedServer::Serve()
     std::vector<int> held;
     for (;;) {
         pollfd entries[2] = {{m_listener, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
-        if (poll(entries, 2, -1) < 0 || entries[1].revents != 0)
+        const int ready = poll(entries, 2, -1);
+        // A child of the test's ending (SIGCHLD) interrupts the wait; that is no reason to stop.
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || entries[1].revents != 0)
             break;
         const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
