@@ -50,10 +50,11 @@ EvpKeyPtr LoadKey(const fs::path& file)
 }
 
 // A basic OCSP answer made here rather than by the responder: for the certificate, with the
-// given status, times (seconds from now) and signer, without a nonce.
+// given status, times (seconds from now) and signer, and the nonce given (none when empty).
 std::vector<unsigned char> MadeAnswer(const fs::path& ca, const std::string& certificate,
                                       int status, long thisUpdate, std::optional<long> nextUpdate,
-                                      const std::string& signer = "ca")
+                                      const std::string& signer = "ca",
+                                      const std::string& nonce = "")
 {
     const X509Ptr issuer = LoadPem(ca / "ca.pem");
     const X509Ptr subject = LoadDer(ca / (certificate + ".der"));
@@ -70,6 +71,12 @@ std::vector<unsigned char> MadeAnswer(const fs::path& ca, const std::string& cer
         status == V_OCSP_CERTSTATUS_REVOKED ? revoked.get() : nullptr, made.get(), next.get());
     OCSP_CERTID_free(id);
     EXPECT_NE(single, nullptr);
+    if (!nonce.empty()) {
+        std::string bytes = nonce;
+        EXPECT_EQ(OCSP_basic_add1_nonce(basic.get(), reinterpret_cast<unsigned char*>(bytes.data()),
+                                        static_cast<int>(bytes.size())),
+                  1);
+    }
     EXPECT_EQ(
         OCSP_basic_sign(basic.get(), signerCertificate.get(), key.get(), EVP_sha256(), nullptr, 0),
         1);
@@ -360,6 +367,13 @@ const AnswerCase kAnswerCases[] = {
          return OcspHttp(MadeAnswer(ca, "good", V_OCSP_CERTSTATUS_GOOD, -3600, 86400));
      },
      RevocationState::Good, CheckFailure::None, "OCSP answer: the answer carries no nonce"},
+    {"another_nonce", "good", Listener::Canned, "",
+     [](const fs::path& ca) {
+         return OcspHttp(
+             MadeAnswer(ca, "good", V_OCSP_CERTSTATUS_GOOD, -60, 86400, "ca", "sixteen bytes!!!"));
+     },
+     RevocationState::CouldNotCheck, CheckFailure::NotAValidAnswer,
+     "OCSP answer: the answer's nonce is not the one asked with"},
     {"dated_in_the_future", "good", Listener::Canned, "",
      [](const fs::path& ca) {
          return OcspHttp(MadeAnswer(ca, "good", V_OCSP_CERTSTATUS_GOOD, 3600, 86400));
