@@ -32,17 +32,15 @@ MyStatusCheckBusyDlg::~MyStatusCheckBusyDlg()
     Unbind(EVT_STATUS_CHECK_RESULT, &MyStatusCheckBusyDlg::OnResult, this);
 }
 
+// The loop ends at once; the check is cancelled when the dialog goes, right after.
 void MyStatusCheckBusyDlg::OnCancelClicked(wxCommandEvent&)
 {
-    // The thread stops at its next wait; the dialog does not wait for it here.
-    m_worker->Cancel();
     if (IsModal())
         EndModal(wxID_CANCEL);
 }
 
 void MyStatusCheckBusyDlg::OnClose(wxCloseEvent&)
 {
-    m_worker->Cancel();
     if (IsModal())
         EndModal(wxID_CANCEL);
 }

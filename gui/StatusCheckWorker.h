@@ -24,8 +24,6 @@ public:
     StatusCheckWorker(wxEvtHandler& handler, StatusCheckRequest request);
     ~StatusCheckWorker();
 
-    void Cancel() { m_cancel.Raise(); }
-
     StatusCheckWorker(const StatusCheckWorker&) = delete;
     StatusCheckWorker& operator=(const StatusCheckWorker&) = delete;
 

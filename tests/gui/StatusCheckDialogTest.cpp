@@ -237,6 +237,7 @@ TEST_F(StatusCheckDialogTest, AResponderThatNeverAnswersRunsOutOfTime)
     CannedServer silent(s_port, CannedServer::Mode::Silent);
     ASSERT_TRUE(silent.Started());
     Start(Settings(kLatvian, 1500));
+    const auto started = std::chrono::steady_clock::now();
     const Checked checked = CheckStatus(
         CertificatePage::Ciphering,
         [](MyStatusCheckBusyDlg& dialog) { SavePicture(dialog, "latvian-busy"); },
@@ -244,6 +245,8 @@ TEST_F(StatusCheckDialogTest, AResponderThatNeverAnswersRunsOutOfTime)
 
     EXPECT_EQ(checked.statusLine.substr(0, checked.statusLine.find('\n')),
               "Neizdevās pārbaudīt: atbilde nepienāca laikā");
+    // The settings' limit, not the holder's default of ten seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 6s);
     const Lines log = NewLogMessages();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "The OCSP exchange failed: no answer in time");

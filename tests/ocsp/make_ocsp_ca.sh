@@ -9,7 +9,7 @@
 #   no-responder.der         issued, with no OCSP address
 #   orphan.der               issued by a CA nobody has (orphan-ca.pem stays in FOLDER)
 #   delegate.pem .key        certified by the CA for OCSP signing
-#   not-delegate.pem .key    certified by the CA, but not for OCSP signing
+#   not-delegate.pem .key    certified by the CA, with no extended key usage
 #   stranger.pem .key        a self-signed certificate with the CA's name and another key
 # Every certificate but no-responder.der names OCSP_URL as its responder and ISSUER_URL as
 # where the CA's certificate is; an extra DER holder certificate per line of HOLDERS_FILE

@@ -180,14 +180,14 @@ void CannedServer::Serve()
         if (connection < 0)
             continue;
         ++m_connections;
-        if (m_mode == Mode::Silent) {
-            held.push_back(connection);
-            continue;
-        }
         const std::string request = ReadRequest(connection);
         if (!m_requestReady) {
             m_lastRequest = request;
             m_requestReady = true;
+        }
+        if (m_mode == Mode::Silent) {
+            held.push_back(connection);
+            continue;
         }
         [[maybe_unused]] const ssize_t written =
             write(connection, m_answer.data(), m_answer.size());

@@ -37,8 +37,8 @@ private:
 };
 
 // One listener on 127.0.0.1:port that gives every connection the same treatment: read the
-// request's head, then answer with the bytes given (a whole HTTP answer), or answer nothing
-// and hold the connection until destroyed.
+// request (its head and the body its length announces), then answer with the bytes given (a
+// whole HTTP answer), or answer nothing and hold the connection until destroyed.
 class CannedServer
 {
 public:

@@ -317,6 +317,14 @@ const AnswerCase kAnswerCases[] = {
      RevocationState::CouldNotCheck,
      CheckFailure::NotSignedByIssuer,
      "OCSP answer: the answer's signer is not certified by the issuer for OCSP signing"},
+    {"signed_by_a_certificate_for_other_uses",
+     "good",
+     Listener::Responder,
+     "revoked",
+     {},
+     RevocationState::CouldNotCheck,
+     CheckFailure::NotSignedByIssuer,
+     "OCSP answer: the answer's signer is not certified by the issuer for OCSP signing"},
     {"signed_by_another_key_under_the_issuers_name",
      "good",
      Listener::Responder,
@@ -394,7 +402,12 @@ const AnswerCase kAnswerCases[] = {
      [](const fs::path&) { return std::string("HTTP/1.0 500 Oops\r\n\r\n"); },
      RevocationState::CouldNotCheck, CheckFailure::NotAValidAnswer, "The OCSP exchange failed: "},
     {"longer_than_allowed", "good", Listener::Canned, "",
-     [](const fs::path&) { return OcspHttp(std::vector<unsigned char>(70 * 1024, 0x30)); },
+     [](const fs::path&) {
+         // One DER value of 70 KiB, its length announced in its first bytes.
+         std::vector<unsigned char> body = {0x30, 0x83, 0x01, 0x18, 0x00};
+         body.resize(body.size() + 70 * 1024, 0x00);
+         return OcspHttp(body);
+     },
      RevocationState::CouldNotCheck, CheckFailure::NotAValidAnswer, "The OCSP exchange failed: "},
 };
 
@@ -510,9 +523,9 @@ TEST_F(StatusCheckTest, CancelEndsAWaitAtOnce)
     CancelSignal cancel;
     std::optional<StatusCheckResult> result;
     std::thread worker([&] { result = RunStatusCheck(request, cancel); });
-    // Cancelled once the exchange is under way: the responder has the connection.
+    // Cancelled once the exchange waits for the answer: the responder has the whole request.
     const auto limit = std::chrono::steady_clock::now() + 10s;
-    while (server.Connections() == 0 && std::chrono::steady_clock::now() < limit)
+    while (server.LastRequest().empty() && std::chrono::steady_clock::now() < limit)
         std::this_thread::yield();
     const auto cancelled = std::chrono::steady_clock::now();
     cancel.Raise();
