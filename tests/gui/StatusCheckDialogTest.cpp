@@ -11,17 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include <gtk/gtk.h>
-
 #include "DialogInput.h"
 #include "DialogTesting.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
-#include "RealModalLoop.h"
 #include "SimulatedCard.h"
+#include "StatusCheckSteps.h"
 #include "TemporaryFolder.h"
-#include "cert/ValidityTime.h"
-#include "gui/MyCertificateDetailsDlg.h"
 #include "gui/MyStatusCheckBusyDlg.h"
 #include "tests/status/OcspBench.h"
 
@@ -41,58 +37,6 @@ std::string Settings(int language, int timeLimitMilliseconds = 10000)
 const int kEnglish = 60;
 const int kLatvian = 127;
 
-// The status line's words for a moment, as the pages show times.
-std::string Moment(std::time_t moment)
-{
-    std::tm fields{};
-    gmtime_r(&moment, &fields);
-    return wxString(FormatValidityTime(fields)).utf8_string();
-}
-
-wxStaticText* StatusLine(wxDialog& dialog)
-{
-    wxStaticText* last = nullptr;
-    for (wxWindow* child : dialog.GetChildren())
-        if (auto* label = dynamic_cast<wxStaticText*>(child))
-            last = label;
-    return last;
-}
-
-wxButton* CheckStatusButton(wxDialog& dialog)
-{
-    for (wxWindow* child : dialog.GetChildren())
-        if (auto* button = dynamic_cast<wxButton*>(child);
-            button && button->GetId() != wxID_COPY && button->GetId() != wxID_CLOSE)
-            return button;
-    return nullptr;
-}
-
-// With KELVANE_STATUS_SCREENSHOTS naming a folder, the dialog as the screen shows it goes there
-// as NAME.png, for a person to look at (light and dark, English and Latvian); without it,
-// nothing is written.
-void SavePicture(wxWindow& window, const std::string& name)
-{
-    const char* folder = std::getenv("KELVANE_STATUS_SCREENSHOTS");
-    if (folder == nullptr)
-        return;
-    // GTK draws on its frame clock, a few frames after a window grew or another went from
-    // above it; the picture is for the eye and asserts nothing, so a quarter of a second of
-    // frames is enough.
-    window.Refresh();
-    const auto settled = std::chrono::steady_clock::now() + 250ms;
-    while (std::chrono::steady_clock::now() < settled) {
-        gdk_display_sync(gdk_display_get_default());
-        wxYield();
-        wxMilliSleep(10);
-    }
-    const wxRect area = window.GetScreenRect();
-    // ImageMagick's import, as scripts/run.sh takes its pictures: what the X server shows.
-    const std::string command = "import -window root -crop " + std::to_string(area.width) + "x" +
-                                std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
-                                std::to_string(area.y) + " '" + folder + "/" + name + ".png'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 class StatusCheckDialogTest : public KelvaneAppTest
 {
 protected:
@@ -100,11 +44,7 @@ protected:
     {
         s_ca = MakeTemporaryFolder("kelvane-status-ca");
         s_port = FreeLoopbackPort();
-        const std::string command = std::string("'") + KELVANE_OCSP_CA_SCRIPT + "' '" +
-                                    s_ca.string() + "' '" + ResponderUrl() +
-                                    "' 'http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) +
-                                    "/ca.der' '" + KELVANE_OCSP_HOLDERS + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(MakeStatusCa(s_ca, ResponderUrl()));
     }
     static void TearDownTestSuite() { fs::remove_all(s_ca); }
 
@@ -126,39 +66,6 @@ protected:
         MarkLog();
     }
 
-    struct Checked
-    {
-        std::string statusLine;
-        bool statusShown = false;
-        bool busyShown = false;
-    };
-
-    // Opens the page's details, presses Check status, lets the busy dialog run (with the
-    // given action inside it) and reads the status line.
-    Checked CheckStatus(CertificatePage page,
-                        std::function<void(MyStatusCheckBusyDlg&)> whileBusy = {},
-                        const std::string& pictureName = "")
-    {
-        Checked checked;
-        auto busy = RunModal<MyStatusCheckBusyDlg>().Then([&](MyStatusCheckBusyDlg& dialog) {
-            checked.busyShown = dialog.IsShown();
-            if (whileBusy)
-                whileBusy(dialog);
-        });
-        wxTEST_DIALOG(
-            MainWindowTestAccess().Click(MainWindowTestAccess().Page(page).buttons[3]),
-            RunModal<MyCertificateDetailsDlg>().Then([&](MyCertificateDetailsDlg& dialog) {
-                PressButton(*CheckStatusButton(dialog));
-                checked.statusShown = StatusLine(dialog)->IsShown();
-                checked.statusLine = StatusLine(dialog)->GetLabel().utf8_string();
-                if (!pictureName.empty())
-                    SavePicture(dialog, pictureName + "-outcome");
-                PressButton(*StandardButton(dialog, wxID_CLOSE));
-            }),
-            busy);
-        return checked;
-    }
-
     static inline fs::path s_ca;
     static inline int s_port = -1;
 };
@@ -169,7 +76,8 @@ TEST_F(StatusCheckDialogTest, AGoodCertificateSaysWhereAndWhenItWasChecked)
     ASSERT_TRUE(responder.Started());
     Start(Settings(kEnglish));
     const std::time_t before = std::time(nullptr);
-    const Checked checked = CheckStatus(CertificatePage::Authentication, {}, "english-good");
+    const CheckedStatus checked =
+        CheckStatusOnPage(CertificatePage::Authentication, {}, "english-good");
     const std::time_t after = std::time(nullptr);
 
     EXPECT_TRUE(checked.busyShown);
@@ -177,7 +85,7 @@ TEST_F(StatusCheckDialogTest, AGoodCertificateSaysWhereAndWhenItWasChecked)
     bool matched = false;
     for (std::time_t moment = before; moment <= after && !matched; ++moment)
         matched = checked.statusLine ==
-                  "Good (checked at " + ResponderUrl() + " on " + Moment(moment) + ")\n" +
+                  "Good (checked at " + ResponderUrl() + " on " + StatusMoment(moment) + ")\n" +
                       "Issuer: the CA certificate on the card.\n"
                       "The certificate's signature verifies with the issuer's key.\n"
                       "The issuer does not lead to a root this computer trusts.";
@@ -195,7 +103,8 @@ TEST_F(StatusCheckDialogTest, ARevokedCertificateSaysWhenAndWhyInLatvian)
     OcspResponder responder(s_ca, s_port, "ca");
     ASSERT_TRUE(responder.Started());
     Start(Settings(kLatvian));
-    const Checked checked = CheckStatus(CertificatePage::Signature, {}, "latvian-revoked");
+    const CheckedStatus checked =
+        CheckStatusOnPage(CertificatePage::Signature, {}, "latvian-revoked");
 
     const std::string firstLine = checked.statusLine.substr(0, checked.statusLine.find('\n'));
     EXPECT_EQ(firstLine.rfind("Atsaukts ", 0), 0u) << firstLine;
@@ -214,8 +123,8 @@ TEST_F(StatusCheckDialogTest, NothingIsAskedBeforeTheButtonAndCancelEndsTheWaitA
     EXPECT_EQ(silent.Connections(), 0);
 
     std::chrono::steady_clock::duration took{};
-    const Checked checked =
-        CheckStatus(CertificatePage::Authentication, [&](MyStatusCheckBusyDlg& dialog) {
+    const CheckedStatus checked =
+        CheckStatusOnPage(CertificatePage::Authentication, [&](MyStatusCheckBusyDlg& dialog) {
             const auto limit = std::chrono::steady_clock::now() + 5s;
             while (silent.Connections() == 0 && std::chrono::steady_clock::now() < limit)
                 wxYield();
@@ -238,7 +147,7 @@ TEST_F(StatusCheckDialogTest, AResponderThatNeverAnswersRunsOutOfTime)
     ASSERT_TRUE(silent.Started());
     Start(Settings(kLatvian, 1500));
     const auto started = std::chrono::steady_clock::now();
-    const Checked checked = CheckStatus(
+    const CheckedStatus checked = CheckStatusOnPage(
         CertificatePage::Ciphering,
         [](MyStatusCheckBusyDlg& dialog) { SavePicture(dialog, "latvian-busy"); },
         "latvian-no-answer");
