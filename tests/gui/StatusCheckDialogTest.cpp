@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include "DialogInput.h"
 #include "DialogTesting.h"
 #include "KelvaneAppTest.h"
@@ -159,6 +161,33 @@ TEST_F(StatusCheckDialogTest, AResponderThatNeverAnswersRunsOutOfTime)
     const Lines log = NewLogMessages();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "The OCSP exchange failed: no answer in time");
+}
+
+// The window manager's close, as when the holder clicks the main window's close box while the
+// check's dialogs are up: the toolkit keeps the window, whose dialogs still run, and the check
+// goes on to its end; after them the window closes as ever.
+TEST_F(StatusCheckDialogTest, ClosingTheMainWindowWhileACheckRunsLeavesTheCheckToEnd)
+{
+    CannedServer silent(s_port, CannedServer::Mode::Silent);
+    ASSERT_TRUE(silent.Started());
+    Start(Settings(kEnglish, 1000));
+
+    bool windowStayed = false;
+    const CheckedStatus checked =
+        CheckStatusOnPage(CertificatePage::Authentication, [&](MyStatusCheckBusyDlg& dialog) {
+            GdkEvent* close = gdk_event_new(GDK_DELETE);
+            close->any.window =
+                GDK_WINDOW(g_object_ref(gtk_widget_get_window(Window().GetHandle())));
+            gtk_main_do_event(close);
+            gdk_event_free(close);
+            wxYield();
+            windowStayed = !Window().IsBeingDeleted() && dialog.IsModal();
+        });
+
+    EXPECT_TRUE(windowStayed);
+    EXPECT_EQ(checked.statusLine.substr(0, checked.statusLine.find('\n')),
+              "Could not check: no answer in time");
+    EXPECT_TRUE(Window().IsShown());
 }
 
 } // namespace
