@@ -10,7 +10,8 @@
 
 CertificateStatusCheck::CertificateStatusCheck(wxDialog& dialog, wxSizer& actions, wxWindow& before,
                                                wxStaticText& statusLine, StatusCheckOffer offer)
-    : m_dialog(dialog), m_statusLine(statusLine), m_offer(std::move(offer))
+    : m_dialog(dialog), m_statusLine(statusLine), m_offer(std::move(offer)),
+      m_announcer(statusLine)
 {
     m_button = new wxButton(&dialog, wxID_ANY, _("Check &status"));
     actions.Add(m_button, 0, wxALL, 5);
@@ -53,6 +54,7 @@ void CertificateStatusCheck::OnCheckClicked(wxCommandEvent&)
         text += "\n" + chain;
     m_statusLine.SetLabel(text);
     m_statusLine.Show();
+    m_announcer.Announce(text);
     m_dialog.Layout();
     // The dialog grows to the line the way it grows to any content (gui/FitToContent.h), on
     // its size event.

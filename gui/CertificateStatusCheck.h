@@ -10,6 +10,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "gui/Announcement.h"
+
 // What a status check of one certificate needs from the window that offers it: the
 // certificate's bytes, a way to read the card's CA certificates at the moment the holder asks
 // (on the main thread, through the window's connection), and how long each exchange with a
@@ -41,6 +43,8 @@ private:
     wxStaticText& m_statusLine;
     StatusCheckOffer m_offer;
     wxButton* m_button;
+    // The focus is back on the button when the outcome comes: screen readers are told it.
+    Announcer m_announcer;
 };
 
 // The limit kept in the settings ("StatusCheck/TimeLimitMilliseconds"), 10 seconds when none is
