@@ -17,6 +17,7 @@
 #include "DialogTesting.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
+#include "ScopedEnvironment.h"
 #include "SimulatedCard.h"
 #include "StatusCheckSteps.h"
 #include "TemporaryFolder.h"
@@ -70,6 +71,8 @@ protected:
 
     static inline fs::path s_ca;
     static inline int s_port = -1;
+    // The machine's proxy is no part of the tests (an empty http_proxy also hides HTTP_PROXY).
+    ScopedEnvironment m_noProxy{"http_proxy", ""};
 };
 
 TEST_F(StatusCheckDialogTest, AGoodCertificateSaysWhereAndWhenItWasChecked)

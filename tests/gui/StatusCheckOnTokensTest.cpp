@@ -96,6 +96,8 @@ protected:
 
 private:
     std::optional<ScopedEnvironment> m_configuration;
+    // The machine's proxy is no part of the tests (an empty http_proxy also hides HTTP_PROXY).
+    ScopedEnvironment m_noProxy{"http_proxy", ""};
 };
 
 TEST_F(SoftHsmStatusCheckTest, TheTokensCaCertificateIsTheIssuerAndTheAnswerGood)
@@ -133,6 +135,9 @@ protected:
     }
 
     int m_port = -1;
+
+private:
+    ScopedEnvironment m_noProxy{"http_proxy", ""};
 };
 
 TEST_F(PcscStatusCheckTest, TheCardsCaCertificateIsTheIssuerAndARevokedOneSaysSo)

@@ -162,6 +162,9 @@ protected:
     static inline int s_issuerPort = -1;
     std::string m_storeFolder;
     std::optional<ScopedEnvironment> m_certFile, m_certDir;
+    // A proxy of the machine's environment is no part of these tests (an empty http_proxy
+    // also hides HTTP_PROXY); the test of the proxy sets its own.
+    ScopedEnvironment m_noProxy{"http_proxy", ""};
 };
 
 TEST_F(StatusCheckTest, AGoodCertificateIsGoodAndEveryStepIsLogged)
@@ -512,6 +515,22 @@ TEST_F(StatusCheckTest, TheResponderGetsOneOcspRequestForTheCertificateWithANonc
               0);
     EXPECT_GE(OCSP_REQUEST_get_ext_by_NID(request.get(), NID_id_pkix_OCSP_Nonce, -1), 0);
     EXPECT_EQ(server.Connections(), 1);
+}
+
+TEST_F(StatusCheckTest, AProxyInTheEnvironmentCarriesTheRequest)
+{
+    CannedServer proxy(s_issuerPort, CannedServer::Mode::Answer,
+                       OcspHttp(ErrorAnswer(OCSP_RESPONSE_STATUS_TRYLATER)));
+    ASSERT_TRUE(proxy.Started());
+    const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(s_issuerPort);
+    ScopedEnvironment viaProxy("http_proxy", proxyUrl.c_str());
+
+    const StatusCheckResult result = Check(RequestFor("good"));
+
+    EXPECT_EQ(result.failure, CheckFailure::NotAValidAnswer);
+    const std::string sent = proxy.LastRequest();
+    // The request line names the responder in full, for the proxy to pass it on.
+    EXPECT_EQ(sent.rfind("POST " + ResponderUrl() + " HTTP/1.0\r\n", 0), 0u) << sent;
 }
 
 TEST_F(StatusCheckTest, CancelEndsAWaitAtOnce)
