@@ -10,8 +10,7 @@
 
 CertificateStatusCheck::CertificateStatusCheck(wxDialog& dialog, wxSizer& actions, wxWindow& before,
                                                wxStaticText& statusLine, StatusCheckOffer offer)
-    : m_dialog(dialog), m_statusLine(statusLine), m_offer(std::move(offer)),
-      m_announcer(statusLine)
+    : m_dialog(dialog), m_statusLine(statusLine), m_offer(std::move(offer)), m_announcer(statusLine)
 {
     m_button = new wxButton(&dialog, wxID_ANY, _("Check &status"));
     actions.Add(m_button, 0, wxALL, 5);
