@@ -1,9 +1,6 @@
 #include "gui/CertificateStatusCheck.h"
 
-#include <wx/confbase.h>
 #include <wx/log.h>
-
-#include <algorithm>
 
 #include "gui/MyStatusCheckBusyDlg.h"
 #include "gui/StatusCheckTexts.h"
@@ -58,10 +55,4 @@ void CertificateStatusCheck::OnCheckClicked(wxCommandEvent&)
     // The dialog grows to the line the way it grows to any content (gui/FitToContent.h), on
     // its size event.
     m_dialog.SendSizeEvent();
-}
-
-std::chrono::milliseconds StatusCheckTimeLimit(const wxConfigBase& config)
-{
-    const long kept = config.ReadLong("StatusCheck/TimeLimitMilliseconds", 10000);
-    return std::chrono::milliseconds(std::clamp(kept, 100L, 60000L));
 }

@@ -46,8 +46,3 @@ private:
     // The focus is back on the button when the outcome comes: screen readers are told it.
     Announcer m_announcer;
 };
-
-// The limit kept in the settings ("StatusCheck/TimeLimitMilliseconds"), 10 seconds when none is
-// kept, and never below a tenth of a second or above a minute.
-class wxConfigBase;
-std::chrono::milliseconds StatusCheckTimeLimit(const wxConfigBase& config);

@@ -5,6 +5,7 @@
 #include "gui/CardOperationUnderWay.h"
 #include "gui/MyCertificateDetailsDlg.h"
 #include "gui/MyKelvaneFrame.h"
+#include "gui/StatusCheckTimeLimit.h"
 
 void MyKelvaneFrame::ShowCertificateDetails(const wxMemoryBuffer& derBuffer,
                                             const wxString& pageTitle)
