@@ -6,17 +6,20 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include "DialogInput.h"
 #include "DialogTesting.h"
 #include "KelvaneAppTest.h"
 #include "MainWindowAccess.h"
+#include "ModuleCallRules.h"
 #include "ScopedEnvironment.h"
 #include "SimulatedCard.h"
 #include "StatusCheckSteps.h"
@@ -80,6 +83,7 @@ TEST_F(StatusCheckDialogTest, AGoodCertificateSaysWhereAndWhenItWasChecked)
     OcspResponder responder(s_ca, s_port, "ca");
     ASSERT_TRUE(responder.Started());
     Start(Settings(kEnglish));
+    const std::size_t callsBefore = Journal().size();
     const std::time_t before = std::time(nullptr);
     const CheckedStatus checked =
         CheckStatusOnPage(CertificatePage::Authentication, {}, "english-good");
@@ -95,6 +99,20 @@ TEST_F(StatusCheckDialogTest, AGoodCertificateSaysWhereAndWhenItWasChecked)
                       "The certificate's signature verifies with the issuer's key.\n"
                       "The issuer does not lead to a root this computer trusts.";
     EXPECT_TRUE(matched) << checked.statusLine;
+    // The card's CA certificate was read at the press, on the main thread, in a session on
+    // each application's slot, each closed again; the worker made no call.
+    const std::vector<SimCallRecord> journal = Journal();
+    std::vector<CK_SLOT_ID> sessionSlots;
+    std::set<unsigned long> threads;
+    for (std::size_t call = callsBefore; call < journal.size(); ++call) {
+        threads.insert(journal[call].thread_id);
+        if (std::string(journal[call].function) == "C_OpenSession")
+            sessionSlots.push_back(journal[call].slot);
+    }
+    EXPECT_EQ(threads, std::set<unsigned long>{static_cast<unsigned long>(gettid())});
+    const CK_SLOT_ID first = sim_reader_first_slot(0);
+    EXPECT_EQ(sessionSlots, (std::vector<CK_SLOT_ID>{first, first + 1}));
+    EXPECT_EQ(SessionsLeftOpen(journal), std::vector<std::string>{});
     EXPECT_EQ(NewLogMessages(),
               (Lines{"Checking whether the certificate is still good",
                      "The issuer's certificate is the CA certificate on the card",
