@@ -61,9 +61,10 @@ bool SweepFlow::RefusedAnyway(const std::string& box) const
 
 namespace {
 
-bool Selected(const SweepFlow& flow, int way, int command)
+bool Selected(const SweepFlow& flow, int way, int command, bool following)
 {
-    if ((command + way) % 4 == 0)
+    // With the watch on, the commands between those the watch off runs.
+    if ((command + way + (following ? 2 : 0)) % 4 == 0)
         return true;
     return std::find(flow.chosenCommands.begin(), flow.chosenCommands.end(), command) !=
            flow.chosenCommands.end();
@@ -73,13 +74,16 @@ const std::vector<SweepCase>& AllCases()
 {
     static const std::vector<SweepCase> cases = [] {
         std::vector<SweepCase> all;
-        for (const SweepFlow& flow : kFlows)
-            for (int way = 0; way < static_cast<int>(std::size(kWays)); ++way)
-                for (int command = 0; command <= flow.commands; ++command)
-                    all.push_back({flow, kWays[way], command, Selected(flow, way, command),
-                                   std::string(flow.name) + "_" + kWays[way].name + "_At" +
-                                       std::to_string(command),
-                                   nullptr});
+        for (const bool following : {false, true})
+            for (const SweepFlow& flow : kFlows)
+                for (int way = 0; way < static_cast<int>(std::size(kWays)); ++way)
+                    for (int command = 0; command <= flow.commands; ++command)
+                        all.push_back({flow, kWays[way], command, following,
+                                       Selected(flow, way, command, following),
+                                       std::string(flow.name) + "_" + kWays[way].name + "_At" +
+                                           std::to_string(command) +
+                                           (following ? "_Following" : ""),
+                                       nullptr});
         for (SweepCase& c : all)
             c.name = c.label.c_str();
         return all;

@@ -69,6 +69,9 @@ struct SweepCase
     SweepFlow flow;
     SweepWay way;
     int command; // counted from 0: the bench lets the card answer this many first
+    // The window follows the card reader (Settings > Follow the card reader): the watch,
+    // not Connect, reads the card, and empties the window once it is gone.
+    bool following;
     bool selected;
     std::string label;
     const char* name; // label's text
@@ -79,8 +82,8 @@ inline void PrintTo(const SweepCase& c, std::ostream* out)
     *out << c.name;
 }
 
-// The cases the test command runs: for each flow and way every fourth command (a different
-// fourth for each way) and its chosen commands.
+// The cases the test command runs: for each flow, way and setting of the watch every fourth
+// command (a different fourth for each way and setting) and its chosen commands.
 std::vector<SweepCase> SelectedCases();
 // The other cases, which the whole sweep runs too.
 std::vector<SweepCase> OtherCases();

@@ -8,6 +8,11 @@
 // card put back (or pcscd started again) must be read by Connect, the PIN the holder was told
 // of must log in, and the log must tell what happened without a PIN in it.
 //
+// Each case runs twice: with the watch off, as above, and with the window following the card
+// reader. Then the watch, not a click, reads the card (a connect is the watch reading a card
+// put in), the window must let go of a card that is gone as soon as the watch can see it,
+// with nothing of its holder left on screen, and must read the card put back by itself.
+//
 // A case is a flow, a way and a command number, counted from the moment the flow starts, in
 // OpenSC's order of commands. Past the end of a flow the pull never fires: the case is then a
 // plain run, which must succeed as such.
@@ -33,6 +38,7 @@
 
 #include "CaseName.h"
 #include "DialogTesting.h"
+#include "GtkEvents.h"
 #include "MainWindowAccess.h"
 #include "PcscBench.h"
 #include "PinFlowFixture.h"
@@ -64,6 +70,13 @@ const char kGivenName[] = "Ilze";
 // an empty reader). Ten seconds on top cover a sanitizer build on a busy machine; under
 // valgrind the harness's time scale stretches it.
 constexpr auto kCaseBound = 40s;
+
+// How long the watch may take to see that the card went, and to read the card put back. It
+// looks twice a second, but only one look in ReaderWatch::kWholeLookEvery lists the slots
+// when no slot event came, which is how it finds pcscd back after a restart: five seconds at
+// worst. Reading the card takes about two seconds on the bench under the sanitizer; the rest
+// covers a busy machine.
+constexpr auto kWatchBound = 15s;
 
 std::string ReaderName(int reader)
 {
@@ -233,17 +246,34 @@ class PullSweepTest : public PcscBenchTest, public ::testing::WithParamInterface
 protected:
     const SweepFlow& Flow() const { return GetParam().flow; }
 
+    bool Following() const { return GetParam().following; }
+    // With the watch on, a connect is the watch reading the card put in while Kelvane runs.
+    bool WatchConnects() const { return Following() && Flow().action == Action::Connect; }
+
     std::string PinValue() const { return CardState()[Flow().StateKey() + "_value"]; }
 
     // Kelvane started with the card in the flow's reader, and connected unless the flow is
     // the connect; an unblock's PIN blocked first, by three wrong PINs through the module.
+    // With the watch on, the watch reads the card at the start; the watch's connect starts
+    // with the reader empty.
     void Prepare()
     {
-        ASSERT_TRUE(RunBench("insert " + std::to_string(Flow().reader)));
+        if (Following())
+            FollowTheCardReader();
+        if (!WatchConnects()) {
+            ASSERT_TRUE(RunBench("insert " + std::to_string(Flow().reader)));
+        }
         ASSERT_TRUE(StartKelvane());
+        if (Following()) {
+            ASSERT_TRUE(m_window.Following());
+        }
         if (Flow().action == Action::Connect)
             return;
-        m_window.ClickConnect();
+        if (Following()) {
+            ASSERT_TRUE(WatchShowsTheCard()) << "the watch did not read the card at the start";
+        } else {
+            m_window.ClickConnect();
+        }
         ASSERT_EQ(m_window.ConnectedSlot(), Flow().CardSlot()) << "the card was not read";
         if (Flow().action == Action::Unblock) {
             for (int wrong = 0; wrong < 3; ++wrong)
@@ -253,8 +283,27 @@ protected:
         }
     }
 
+    // Sets the pull of the case; the watch's connect puts the card in first, as the bench
+    // drops a pull at `insert`.
+    void SetPull()
+    {
+        if (WatchConnects()) {
+            ASSERT_TRUE(RunBench("insert " + std::to_string(Flow().reader)));
+        }
+        const SweepCase& c = GetParam();
+        ASSERT_TRUE(
+            RunBench(std::string(c.way.verb) + " " + std::to_string(c.command) + " " + c.way.when));
+    }
+
     void StartFlow()
     {
+        if (WatchConnects()) {
+            // The watch reads the card in one turn of the main loop: the window is looked at
+            // after the reading, which either showed the card or met the pull.
+            RunTheMainLoopUntil([this] { return !PulledLine().empty() || ShowsTheCard(); },
+                                TimeLimit(kCaseBound));
+            return;
+        }
         if (Flow().action == Action::Connect) {
             m_window.ClickConnect();
             return;
@@ -287,6 +336,39 @@ protected:
         return heads;
     }
 
+    // Connected to the card in the flow's reader, its holder shown.
+    bool ShowsTheCard()
+    {
+        return m_window.ConnectedSlot() == Flow().CardSlot() &&
+               m_window.Page(CertificatePage::Authentication).fields[0]->GetValue() ==
+                   wxString::FromUTF8(kGivenName) &&
+               m_window.StatusText() ==
+                   wxString::FromUTF8("Connected to \"" + ReaderName(Flow().reader) + "\"");
+    }
+
+    // Not connected, and nothing of a holder on any page: no field, no validity, no tries.
+    bool ShowsNoCard()
+    {
+        if (m_window.ConnectedSlot() || m_window.StatusText() != "Not connected")
+            return false;
+        for (CertificatePage page : {CertificatePage::Authentication, CertificatePage::Signature,
+                                     CertificatePage::Ciphering}) {
+            for (wxTextCtrl* field : m_window.Page(page).fields)
+                if (!field->GetValue().empty())
+                    return false;
+            if (!m_window.ValidityLine(page)->GetLabel().empty() ||
+                !m_window.PinStateLine(page)->GetLabel().empty())
+                return false;
+        }
+        return true;
+    }
+
+    // The watch's clock runs until the card is shown.
+    bool WatchShowsTheCard()
+    {
+        return RunTheMainLoopUntil([this] { return ShowsTheCard(); }, TimeLimit(kWatchBound));
+    }
+
     CK_RV LogIn(const std::string& pin)
     {
         return pin_flow::TokenAnswerToLogin(m_window.Module(), Flow().PinSlot(), CKU_USER, pin);
@@ -301,10 +383,9 @@ TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
     const SweepFlow& flow = c.flow;
     ASSERT_NO_FATAL_FAILURE(Prepare());
     const std::string oldPin = PinValue();
-    const std::string commandsBefore = CardState()["commands"];
     MarkLog();
-    ASSERT_TRUE(
-        RunBench(std::string(c.way.verb) + " " + std::to_string(c.command) + " " + c.way.when));
+    ASSERT_NO_FATAL_FAILURE(SetPull());
+    const std::string commandsBefore = CardState()["commands"];
 
     std::vector<Box> boxes;
     const Clock::time_point start = Clock::now();
@@ -382,20 +463,45 @@ TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
         }
     }
 
+    // With the watch on, the window lets go of a card that is gone at the watch's next
+    // looks, and says so in the log after what the flow told; a card still there stays shown.
+    if (Following()) {
+        SweepHolder holder(flow);
+        if (fired) {
+            EXPECT_TRUE(
+                RunTheMainLoopUntil([this] { return ShowsNoCard(); }, TimeLimit(kWatchBound)))
+                << "the window still shows the card that went";
+            const Lines watchLog = NewLogMessages();
+            const std::string takenOut =
+                "The card was taken out of the reader \"" + ReaderName(flow.reader) + "\"";
+            EXPECT_NE(std::find(watchLog.begin() + static_cast<std::ptrdiff_t>(log.size()),
+                                watchLog.end(), takenOut),
+                      watchLog.end())
+                << "the log does not say the card went";
+        } else {
+            EXPECT_TRUE(ShowsTheCard()) << "the card still in is no longer shown";
+        }
+        EXPECT_EQ(holder.Boxes().size(), 0u) << "the watch showed: " << holder.Boxes().front().text;
+    }
+
     // The card back: pcscd started again, or the card put in its reader again. A pull that
     // never fired goes with the card's taking out and putting back, as a holder may do.
     if (pulled.find("pcscd killed") != std::string::npos)
         ASSERT_TRUE(RunBench("pcscd start"));
     else
         ASSERT_TRUE(RunBench("insert " + std::to_string(flow.reader)));
-    // Connect reads it at once and shows its holder; a connection that stood shows the same
-    // card, which is back in the same reader.
-    m_window.ChooseTab(0);
+    // The watch, or Connect with the watch off, reads it at once and shows its holder, with
+    // no box; a connection that stood shows the same card, which is back in the same reader.
     {
         SweepHolder holder(flow);
-        m_window.ClickConnect();
+        if (Following()) {
+            EXPECT_TRUE(WatchShowsTheCard()) << "the watch did not read the card put back";
+        } else {
+            m_window.ChooseTab(0);
+            m_window.ClickConnect();
+        }
         EXPECT_EQ(holder.Boxes().size(), 0u)
-            << "Connect with the card back showed: " << holder.Boxes().front().text;
+            << "reading the card put back showed: " << holder.Boxes().front().text;
     }
     EXPECT_EQ(m_window.ConnectedSlot(), flow.CardSlot()) << "the card put back was not read";
     EXPECT_EQ(m_window.StatusText().utf8_string(),
