@@ -270,7 +270,10 @@ protected:
         if (Flow().action == Action::Connect)
             return;
         if (Following()) {
-            ASSERT_TRUE(WatchShowsTheCard()) << "the watch did not read the card at the start";
+            // The start may have read it already.
+            ASSERT_TRUE(
+                RunTheMainLoopUntil([this] { return ShowsTheCard(); }, TimeLimit(kWatchBound)))
+                << "the watch did not read the card at the start";
         } else {
             m_window.ClickConnect();
         }
@@ -363,10 +366,20 @@ protected:
         return true;
     }
 
-    // The watch's clock runs until the card is shown.
-    bool WatchShowsTheCard()
+    // The watch's clock runs until the watch has read the card and shows it: a reading of
+    // its own, since a window that still shows the card from before it went would pass for
+    // one. The reading is in a turn of the main loop, so none starts before this is called.
+    bool WatchReadsTheCard()
     {
-        return RunTheMainLoopUntil([this] { return ShowsTheCard(); }, TimeLimit(kWatchBound));
+        MarkLog();
+        return RunTheMainLoopUntil(
+            [this] {
+                const Lines log = NewLogMessages();
+                return ShowsTheCard() &&
+                       std::find(log.begin(), log.end(), "Reading the content of a smart card") !=
+                           log.end();
+            },
+            TimeLimit(kWatchBound));
     }
 
     CK_RV LogIn(const std::string& pin)
@@ -464,20 +477,23 @@ TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
     }
 
     // With the watch on, the window lets go of a card that is gone at the watch's next
-    // looks, and says so in the log after what the flow told; a card still there stays shown.
+    // looks, and says so in the log after what the flow told when it had shown the card; a
+    // card still there stays shown.
     if (Following()) {
         SweepHolder holder(flow);
         if (fired) {
+            const bool shown = m_window.ConnectedSlot().has_value();
             EXPECT_TRUE(
                 RunTheMainLoopUntil([this] { return ShowsNoCard(); }, TimeLimit(kWatchBound)))
                 << "the window still shows the card that went";
             const Lines watchLog = NewLogMessages();
             const std::string takenOut =
                 "The card was taken out of the reader \"" + ReaderName(flow.reader) + "\"";
-            EXPECT_NE(std::find(watchLog.begin() + static_cast<std::ptrdiff_t>(log.size()),
-                                watchLog.end(), takenOut),
-                      watchLog.end())
-                << "the log does not say the card went";
+            const auto told = std::find(watchLog.begin() + static_cast<std::ptrdiff_t>(log.size()),
+                                        watchLog.end(), takenOut);
+            EXPECT_EQ(told != watchLog.end(), shown)
+                << (shown ? "the log does not say the card went"
+                          : "the log says a card went that the window never showed");
         } else {
             EXPECT_TRUE(ShowsTheCard()) << "the card still in is no longer shown";
         }
@@ -495,7 +511,7 @@ TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
     {
         SweepHolder holder(flow);
         if (Following()) {
-            EXPECT_TRUE(WatchShowsTheCard()) << "the watch did not read the card put back";
+            EXPECT_TRUE(WatchReadsTheCard()) << "the watch did not read the card put back";
         } else {
             m_window.ChooseTab(0);
             m_window.ClickConnect();
