@@ -63,11 +63,17 @@ namespace {
 
 bool Selected(const SweepFlow& flow, int way, int command, bool following)
 {
-    // With the watch on, the commands between those the watch off runs.
-    if ((command + way + (following ? 2 : 0)) % 4 == 0)
+    if (std::find(flow.chosenCommands.begin(), flow.chosenCommands.end(), command) !=
+        flow.chosenCommands.end())
         return true;
-    return std::find(flow.chosenCommands.begin(), flow.chosenCommands.end(), command) !=
-           flow.chosenCommands.end();
+    // With the watch on, pcscd's end and its return are seen at the watch's whole looks, up to
+    // five seconds each, and what the watch does then is the same at every command; what the
+    // flow told at each command is the watch off's to cover. So pcscd killed with the watch
+    // on runs the chosen commands only.
+    if (following && std::string(kWays[way].verb) == "kill-pcscd")
+        return false;
+    // With the watch on, the commands between those the watch off runs.
+    return (command + way + (following ? 2 : 0)) % 4 == 0;
 }
 
 const std::vector<SweepCase>& AllCases()
