@@ -35,6 +35,9 @@ struct SweepFlow
     // which the sweep found a box to mend.
     std::vector<int> chosenCommands;
 
+    // Whether the selection always runs the command.
+    bool Chosen(int command) const;
+
     // OpenSC gives each reader four slots from its own base: the card's PIN1 application is
     // the first, its PIN2 application the second.
     CK_SLOT_ID CardSlot() const { return static_cast<CK_SLOT_ID>(reader) * 4; }
@@ -81,6 +84,11 @@ inline void PrintTo(const SweepCase& c, std::ostream* out)
 {
     *out << c.name;
 }
+
+// Whether a command, as the card's journal has it ("00240001... -> 9000"), carries a PIN or a
+// PUK, or would from a keypad reader: VERIFY with data, CHANGE REFERENCE DATA, RESET RETRY
+// COUNTER.
+bool CarriesASecret(const std::string& journalLine);
 
 // The cases the test command runs: for each flow, way and setting of the watch every fourth
 // command (a different fourth for each way and setting) and its chosen commands.

@@ -325,18 +325,16 @@ protected:
         return line;
     }
 
-    // The class, instruction and parameters of each command the card answered from this one
-    // on, for a flow's table: where the PINs went.
-    std::string CommandHeads(int from) const
+    // The card journal's lines from this command on.
+    Lines CommandsSent(int from) const
     {
         std::ifstream journal(BenchFile("card/apdu.log"));
-        std::string heads;
+        Lines sent;
         int number = 0;
         for (std::string line; std::getline(journal, line); ++number)
             if (number >= from)
-                heads += " " + std::to_string(number - from) + ":" + line.substr(0, 8) +
-                         (line.size() > 10 + 8 && line.find(" -> ") > 10 ? "+data" : "");
-        return heads;
+                sent.push_back(line);
+        return sent;
     }
 
     // Connected to the card in the flow's reader, its holder shown.
@@ -427,12 +425,24 @@ TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
                         : std::string("nothing"))
               << "\n"
               << shown;
-    if (fired)
+    if (fired) {
         ASSERT_TRUE(RunBench("pulled"));
-    else
-        std::cout << "nothing pulled: the flow sent "
-                  << std::stoi(CardState()["commands"]) - std::stoi(commandsBefore)
-                  << " commands:" << CommandHeads(std::stoi(commandsBefore)) << "\n";
+    } else {
+        // The class, instruction and parameters of each command, for the flow's table: where
+        // the PINs went. The selection must run each command that carries one, whatever
+        // OpenSC's order.
+        const Lines sent = CommandsSent(std::stoi(commandsBefore));
+        std::cout << "nothing pulled: the flow sent " << sent.size() << " commands:";
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            const std::string head =
+                sent[i].substr(0, 8) + (sent[i].find(" -> ") > 10 ? "+data" : "");
+            std::cout << " " << i << ":" << head;
+            EXPECT_TRUE(!CarriesASecret(sent[i]) || flow.Chosen(static_cast<int>(i)))
+                << "command " << i << " (" << head
+                << ") carries a PIN or PUK, and the selection does not choose it";
+        }
+        std::cout << "\n";
+    }
     const std::string cardPin = PinValue();
 
     // What the holder was told is true of the card.
