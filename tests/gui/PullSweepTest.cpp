@@ -499,8 +499,9 @@ TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
             const Lines watchLog = NewLogMessages();
             const std::string takenOut =
                 "The card was taken out of the reader \"" + ReaderName(flow.reader) + "\"";
-            const auto told = std::find(watchLog.begin() + static_cast<std::ptrdiff_t>(log.size()),
-                                        watchLog.end(), takenOut);
+            const auto afterTheFlow = watchLog.begin() + static_cast<std::ptrdiff_t>(
+                                                             std::min(log.size(), watchLog.size()));
+            const auto told = std::find(afterTheFlow, watchLog.end(), takenOut);
             EXPECT_EQ(told != watchLog.end(), shown)
                 << (shown ? "the log does not say the card went"
                           : "the log says a card went that the window never showed");
