@@ -72,11 +72,11 @@ const char kGivenName[] = "Ilze";
 constexpr auto kCaseBound = 40s;
 
 // How long the watch may take to see that the card went, and to read the card put back. It
-// looks twice a second, but only one look in ReaderWatch::kWholeLookEvery lists the slots
-// when no slot event came, which is how it finds pcscd back after a restart: five seconds at
-// worst. Reading the card takes about two seconds on the bench under the sanitizer; the rest
-// covers a busy machine.
-constexpr auto kWatchBound = 15s;
+// looks several times a second, but only one look in ReaderWatch::kWholeLookEvery lists the
+// slots when no slot event came, which is how it sees pcscd gone and back: seven seconds at
+// worst at the window's pace. Reading the card takes about two seconds on the bench under the
+// sanitizer; the rest covers a busy machine.
+constexpr auto kWatchBound = 20s;
 
 std::string ReaderName(int reader)
 {
