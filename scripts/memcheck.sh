@@ -36,12 +36,15 @@ flows+=':CardWatchTest.TakenOutClearsTheWindowAtOnceAndPutBackShowsItAgain'
 # its own, as ctest gives it.
 flows+='-ReaderSelectionTest.WithoutTheModuleTheDialogDoesNotOpen'
 # The card pulled on the PC/SC bench after the card ran a PIN change (on the keyboard and on the
-# keypad: the answer lost), and before it told a connect its tries. They open OpenSC behind the
-# recording module by its path, which a process that has had the simulated middleware's tests
-# cannot do any more: each runs in a process of its own, after the shares.
+# keypad: the answer lost), the same on the keyboard with the window following the card reader
+# (the watch lets go of the card that went and reads it when it is back), and before the card
+# told a connect its tries. They open OpenSC behind the recording module by its path, which a
+# process that has had the simulated middleware's tests cannot do any more: each runs in a
+# process of its own, after the shares.
 alone=(
   'Selection/PullSweepTest.*/ChangePin1OnTheKeyboardPulledAfterAt2'
   'Selection/PullSweepTest.*/ChangePin1OnTheKeypadPulledAfterAt1'
+  'Selection/PullSweepTest.*/ChangePin1OnTheKeyboardPulledAfterAt2Following'
   'Selection/PullSweepTest.*/ConnectInTheKeypadReaderPulledBeforeAt34'
 )
 if [ "${1:-}" = --print-filter ]; then

@@ -3,15 +3,19 @@
 # connect and of the PIN changes and unblock, on the keyboard and on the keypad reader
 # (tests/gui/PullSweepTest.cpp), on the PC/SC bench, in the test command's sanitizer build.
 # The test command runs only the sweep's selection (Selection/PullSweepTest.*); this runs
-# it and the rest (Sweep/PullSweepTest.*), split into one share for each job, each share in a
-# process of its own on a display of its own. Prints each share's output once it ends, then
-# the count of cases and the time taken.
-#   scripts/pin-sweep.sh [jobs]
+# it and the rest (Sweep/PullSweepTest.*), with the watch off and on, shared out among the
+# jobs, each on a display of its own. Each case runs in a process of its own, as under the
+# test command: OpenSC 0.26 in a process that has already loaded it once finds no card on the
+# next case's bench. Prints each share's output once it ends, then the count of cases and the
+# time taken.
+# A gtest filter in place of the sweep's runs only the cases it names
+# (`'*/PullSweepTest.*Following'`: those with the watch on).
+#   scripts/pin-sweep.sh [jobs [filter]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"
 jobs=${1:-$(nproc)}
-filter='*/PullSweepTest.*'
+filter=${2:-'*/PullSweepTest.*'}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kelvane_gui_tests
@@ -31,10 +35,20 @@ leave() {
 }
 trap leave EXIT
 start=$SECONDS
+mapfile -t names < <("$build/bin/kelvane_gui_tests" --gtest_list_tests --gtest_filter="$filter" |
+  awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+# One share: every jobs-th case from the first, each in a process of its own.
+run_share() { # index
+  local i status=0
+  for ((i = $1; i < ${#names[@]}; i += jobs)); do
+    DISPLAY=${displays[$1]} "$build/bin/kelvane_gui_tests" --gtest_filter="${names[$i]}" ||
+      status=1
+  done
+  return "$status"
+}
 pids=()
 for ((i = 0; i < jobs; i++)); do
-  GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$i DISPLAY=${displays[$i]} \
-    "$build/bin/kelvane_gui_tests" --gtest_filter="$filter" >"$outputs/$i" 2>&1 &
+  run_share "$i" >"$outputs/$i" 2>&1 &
   pids+=($!)
 done
 failed=0

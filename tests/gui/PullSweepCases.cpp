@@ -6,13 +6,16 @@
 namespace pull_sweep {
 namespace {
 
-// Measured on OpenSC 0.23 (each case at the count itself is the plain run, which prints the
-// commands it saw). A connect reads the PKCS#15 structure and asks each PIN's tries; a change
-// asks the tries, verifies the PIN, changes it, logs out and asks the tries for the page; on
-// the keypad the reader sends the change itself; an unblock on the keyboard resets the
-// counter with the PUK, and OpenSC refuses the keypad's before anything with a PIN is sent.
-// At a connect's 34th command (PIN1's tries) in the keypad reader, which tells pcscd at once
-// that the card went, the session on the first application fails with the card gone.
+// Measured on OpenSC 0.23 and 0.26 (each case at the count itself is the plain run, which
+// prints the commands it saw and fails when one that carries a PIN or PUK is not chosen). A
+// connect reads the PKCS#15 structure and asks each PIN's tries; a change asks the tries,
+// verifies the PIN, changes it, logs out (0.23 only: 0.26 sends no logout, so its keyboard
+// flows are a command shorter) and asks the tries for the page; on the keypad the reader
+// sends the change itself; an unblock on the keyboard resets the counter with the PUK. The
+// keypad's unblock OpenSC 0.23 refuses before anything with a PUK is sent; 0.26 sends its
+// RESET RETRY COUNTER at 1, which the card refuses. At a connect's 34th command (PIN1's
+// tries) in the keypad reader, which tells pcscd at once that the card went, the session on
+// the first application fails with the card gone.
 // clang-format off
 const SweepFlow kFlows[] = {
     {"ConnectInAPlainReader",    Action::Connect, false, 0,             36, {34}},
@@ -22,7 +25,7 @@ const SweepFlow kFlows[] = {
     {"UnblockPin1OnTheKeyboard", Action::Unblock, false, 0,             4,  {1}},
     {"ChangePin1OnTheKeypad",    Action::Change,  false, kKeypadReader, 3,  {1}},
     {"ChangePin2OnTheKeypad",    Action::Change,  true,  kKeypadReader, 3,  {1}},
-    {"UnblockPin1OnTheKeypad",   Action::Unblock, false, kKeypadReader, 3,  {}},
+    {"UnblockPin1OnTheKeypad",   Action::Unblock, false, kKeypadReader, 3,  {1}},
 };
 // clang-format on
 
@@ -59,27 +62,50 @@ bool SweepFlow::RefusedAnyway(const std::string& box) const
            box.find("CKR_USER_NOT_LOGGED_IN") != std::string::npos;
 }
 
+bool SweepFlow::Chosen(int command) const
+{
+    return std::find(chosenCommands.begin(), chosenCommands.end(), command) != chosenCommands.end();
+}
+
+bool CarriesASecret(const std::string& journalLine)
+{
+    const std::string instruction = journalLine.substr(2, 2);
+    // Class, instruction and parameters are eight digits; data follows them with its length
+    // first, where two digits alone are the length of the answer asked for.
+    const bool data = journalLine.find(" -> ") > 10;
+    return (instruction == "20" && data) || instruction == "24" || instruction == "2C";
+}
+
 namespace {
 
-bool Selected(const SweepFlow& flow, int way, int command)
+bool Selected(const SweepFlow& flow, int way, int command, bool following)
 {
-    if ((command + way) % 4 == 0)
+    if (flow.Chosen(command))
         return true;
-    return std::find(flow.chosenCommands.begin(), flow.chosenCommands.end(), command) !=
-           flow.chosenCommands.end();
+    // With the watch on, pcscd's end and its return are seen at the watch's whole looks, up to
+    // five seconds each, and what the watch does then is the same at every command; what the
+    // flow told at each command is the watch off's to cover. So pcscd killed with the watch
+    // on runs the chosen commands only.
+    if (following && std::string(kWays[way].verb) == "kill-pcscd")
+        return false;
+    // With the watch on, the commands between those the watch off runs.
+    return (command + way + (following ? 2 : 0)) % 4 == 0;
 }
 
 const std::vector<SweepCase>& AllCases()
 {
     static const std::vector<SweepCase> cases = [] {
         std::vector<SweepCase> all;
-        for (const SweepFlow& flow : kFlows)
-            for (int way = 0; way < static_cast<int>(std::size(kWays)); ++way)
-                for (int command = 0; command <= flow.commands; ++command)
-                    all.push_back({flow, kWays[way], command, Selected(flow, way, command),
-                                   std::string(flow.name) + "_" + kWays[way].name + "_At" +
-                                       std::to_string(command),
-                                   nullptr});
+        for (const bool following : {false, true})
+            for (const SweepFlow& flow : kFlows)
+                for (int way = 0; way < static_cast<int>(std::size(kWays)); ++way)
+                    for (int command = 0; command <= flow.commands; ++command)
+                        all.push_back({flow, kWays[way], command, following,
+                                       Selected(flow, way, command, following),
+                                       std::string(flow.name) + "_" + kWays[way].name + "_At" +
+                                           std::to_string(command) +
+                                           (following ? "_Following" : ""),
+                                       nullptr});
         for (SweepCase& c : all)
             c.name = c.label.c_str();
         return all;

@@ -35,6 +35,9 @@ struct SweepFlow
     // which the sweep found a box to mend.
     std::vector<int> chosenCommands;
 
+    // Whether the selection always runs the command.
+    bool Chosen(int command) const;
+
     // OpenSC gives each reader four slots from its own base: the card's PIN1 application is
     // the first, its PIN2 application the second.
     CK_SLOT_ID CardSlot() const { return static_cast<CK_SLOT_ID>(reader) * 4; }
@@ -69,6 +72,9 @@ struct SweepCase
     SweepFlow flow;
     SweepWay way;
     int command; // counted from 0: the bench lets the card answer this many first
+    // The window follows the card reader (Settings > Follow the card reader): the watch,
+    // not Connect, reads the card, and empties the window once it is gone.
+    bool following;
     bool selected;
     std::string label;
     const char* name; // label's text
@@ -79,8 +85,13 @@ inline void PrintTo(const SweepCase& c, std::ostream* out)
     *out << c.name;
 }
 
-// The cases the test command runs: for each flow and way every fourth command (a different
-// fourth for each way) and its chosen commands.
+// Whether a command, as the card's journal has it ("00240001... -> 9000"), carries a PIN or a
+// PUK, or would from a keypad reader: VERIFY with data, CHANGE REFERENCE DATA, RESET RETRY
+// COUNTER.
+bool CarriesASecret(const std::string& journalLine);
+
+// The cases the test command runs: for each flow, way and setting of the watch every fourth
+// command (a different fourth for each way and setting) and its chosen commands.
 std::vector<SweepCase> SelectedCases();
 // The other cases, which the whole sweep runs too.
 std::vector<SweepCase> OtherCases();

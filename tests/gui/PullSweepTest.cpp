@@ -8,6 +8,11 @@
 // card put back (or pcscd started again) must be read by Connect, the PIN the holder was told
 // of must log in, and the log must tell what happened without a PIN in it.
 //
+// Each case runs twice: with the watch off, as above, and with the window following the card
+// reader. Then the watch, not a click, reads the card (a connect is the watch reading a card
+// put in), the window must let go of a card that is gone as soon as the watch can see it,
+// with nothing of its holder left on screen, and must read the card put back by itself.
+//
 // A case is a flow, a way and a command number, counted from the moment the flow starts, in
 // OpenSC's order of commands. Past the end of a flow the pull never fires: the case is then a
 // plain run, which must succeed as such.
@@ -33,6 +38,7 @@
 
 #include "CaseName.h"
 #include "DialogTesting.h"
+#include "GtkEvents.h"
 #include "MainWindowAccess.h"
 #include "PcscBench.h"
 #include "PinFlowFixture.h"
@@ -64,6 +70,13 @@ const char kGivenName[] = "Ilze";
 // an empty reader). Ten seconds on top cover a sanitizer build on a busy machine; under
 // valgrind the harness's time scale stretches it.
 constexpr auto kCaseBound = 40s;
+
+// How long the watch may take to see that the card went, and to read the card put back. It
+// looks several times a second, but only one look in ReaderWatch::kWholeLookEvery lists the
+// slots when no slot event came, which is how it sees pcscd gone and back: seven seconds at
+// worst at the window's pace. Reading the card takes about two seconds on the bench under the
+// sanitizer; the rest covers a busy machine.
+constexpr auto kWatchBound = 20s;
 
 std::string ReaderName(int reader)
 {
@@ -233,17 +246,37 @@ class PullSweepTest : public PcscBenchTest, public ::testing::WithParamInterface
 protected:
     const SweepFlow& Flow() const { return GetParam().flow; }
 
+    bool Following() const { return GetParam().following; }
+    // With the watch on, a connect is the watch reading the card put in while Kelvane runs.
+    bool WatchConnects() const { return Following() && Flow().action == Action::Connect; }
+
     std::string PinValue() const { return CardState()[Flow().StateKey() + "_value"]; }
 
     // Kelvane started with the card in the flow's reader, and connected unless the flow is
     // the connect; an unblock's PIN blocked first, by three wrong PINs through the module.
+    // With the watch on, the watch reads the card at the start; the watch's connect starts
+    // with the reader empty.
     void Prepare()
     {
-        ASSERT_TRUE(RunBench("insert " + std::to_string(Flow().reader)));
+        if (Following())
+            FollowTheCardReader();
+        if (!WatchConnects()) {
+            ASSERT_TRUE(RunBench("insert " + std::to_string(Flow().reader)));
+        }
         ASSERT_TRUE(StartKelvane());
+        if (Following()) {
+            ASSERT_TRUE(m_window.Following());
+        }
         if (Flow().action == Action::Connect)
             return;
-        m_window.ClickConnect();
+        if (Following()) {
+            // The start may have read it already.
+            ASSERT_TRUE(
+                RunTheMainLoopUntil([this] { return ShowsTheCard(); }, TimeLimit(kWatchBound)))
+                << "the watch did not read the card at the start";
+        } else {
+            m_window.ClickConnect();
+        }
         ASSERT_EQ(m_window.ConnectedSlot(), Flow().CardSlot()) << "the card was not read";
         if (Flow().action == Action::Unblock) {
             for (int wrong = 0; wrong < 3; ++wrong)
@@ -253,8 +286,27 @@ protected:
         }
     }
 
+    // Sets the pull of the case; the watch's connect puts the card in first, as the bench
+    // drops a pull at `insert`.
+    void SetPull()
+    {
+        if (WatchConnects()) {
+            ASSERT_TRUE(RunBench("insert " + std::to_string(Flow().reader)));
+        }
+        const SweepCase& c = GetParam();
+        ASSERT_TRUE(
+            RunBench(std::string(c.way.verb) + " " + std::to_string(c.command) + " " + c.way.when));
+    }
+
     void StartFlow()
     {
+        if (WatchConnects()) {
+            // The watch reads the card in one turn of the main loop: the window is looked at
+            // after the reading, which either showed the card or met the pull.
+            RunTheMainLoopUntil([this] { return !PulledLine().empty() || ShowsTheCard(); },
+                                TimeLimit(kCaseBound));
+            return;
+        }
         if (Flow().action == Action::Connect) {
             m_window.ClickConnect();
             return;
@@ -273,18 +325,59 @@ protected:
         return line;
     }
 
-    // The class, instruction and parameters of each command the card answered from this one
-    // on, for a flow's table: where the PINs went.
-    std::string CommandHeads(int from) const
+    // The card journal's lines from this command on.
+    Lines CommandsSent(int from) const
     {
         std::ifstream journal(BenchFile("card/apdu.log"));
-        std::string heads;
+        Lines sent;
         int number = 0;
         for (std::string line; std::getline(journal, line); ++number)
             if (number >= from)
-                heads += " " + std::to_string(number - from) + ":" + line.substr(0, 8) +
-                         (line.size() > 10 + 8 && line.find(" -> ") > 10 ? "+data" : "");
-        return heads;
+                sent.push_back(line);
+        return sent;
+    }
+
+    // Connected to the card in the flow's reader, its holder shown.
+    bool ShowsTheCard()
+    {
+        return m_window.ConnectedSlot() == Flow().CardSlot() &&
+               m_window.Page(CertificatePage::Authentication).fields[0]->GetValue() ==
+                   wxString::FromUTF8(kGivenName) &&
+               m_window.StatusText() ==
+                   wxString::FromUTF8("Connected to \"" + ReaderName(Flow().reader) + "\"");
+    }
+
+    // Not connected, and nothing of a holder on any page: no field, no validity, no tries.
+    bool ShowsNoCard()
+    {
+        if (m_window.ConnectedSlot() || m_window.StatusText() != "Not connected")
+            return false;
+        for (CertificatePage page : {CertificatePage::Authentication, CertificatePage::Signature,
+                                     CertificatePage::Ciphering}) {
+            for (wxTextCtrl* field : m_window.Page(page).fields)
+                if (!field->GetValue().empty())
+                    return false;
+            if (!m_window.ValidityLine(page)->GetLabel().empty() ||
+                !m_window.PinStateLine(page)->GetLabel().empty())
+                return false;
+        }
+        return true;
+    }
+
+    // The watch's clock runs until the watch has read the card and shows it: a reading of
+    // its own, since a window that still shows the card from before it went would pass for
+    // one. The reading is in a turn of the main loop, so none starts before this is called.
+    bool WatchReadsTheCard()
+    {
+        MarkLog();
+        return RunTheMainLoopUntil(
+            [this] {
+                const Lines log = NewLogMessages();
+                return ShowsTheCard() &&
+                       std::find(log.begin(), log.end(), "Reading the content of a smart card") !=
+                           log.end();
+            },
+            TimeLimit(kWatchBound));
     }
 
     CK_RV LogIn(const std::string& pin)
@@ -301,10 +394,9 @@ TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
     const SweepFlow& flow = c.flow;
     ASSERT_NO_FATAL_FAILURE(Prepare());
     const std::string oldPin = PinValue();
-    const std::string commandsBefore = CardState()["commands"];
     MarkLog();
-    ASSERT_TRUE(
-        RunBench(std::string(c.way.verb) + " " + std::to_string(c.command) + " " + c.way.when));
+    ASSERT_NO_FATAL_FAILURE(SetPull());
+    const std::string commandsBefore = CardState()["commands"];
 
     std::vector<Box> boxes;
     const Clock::time_point start = Clock::now();
@@ -333,12 +425,24 @@ TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
                         : std::string("nothing"))
               << "\n"
               << shown;
-    if (fired)
+    if (fired) {
         ASSERT_TRUE(RunBench("pulled"));
-    else
-        std::cout << "nothing pulled: the flow sent "
-                  << std::stoi(CardState()["commands"]) - std::stoi(commandsBefore)
-                  << " commands:" << CommandHeads(std::stoi(commandsBefore)) << "\n";
+    } else {
+        // The class, instruction and parameters of each command, for the flow's table: where
+        // the PINs went. The selection must run each command that carries one, whatever
+        // OpenSC's order.
+        const Lines sent = CommandsSent(std::stoi(commandsBefore));
+        std::cout << "nothing pulled: the flow sent " << sent.size() << " commands:";
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            const std::string head =
+                sent[i].substr(0, 8) + (sent[i].find(" -> ") > 10 ? "+data" : "");
+            std::cout << " " << i << ":" << head;
+            EXPECT_TRUE(!CarriesASecret(sent[i]) || flow.Chosen(static_cast<int>(i)))
+                << "command " << i << " (" << head
+                << ") carries a PIN or PUK, and the selection does not choose it";
+        }
+        std::cout << "\n";
+    }
     const std::string cardPin = PinValue();
 
     // What the holder was told is true of the card.
@@ -382,20 +486,49 @@ TEST_P(PullSweepTest, TheHolderIsToldTheTruthAndTheCardIsReadAgain)
         }
     }
 
+    // With the watch on, the window lets go of a card that is gone at the watch's next
+    // looks, and says so in the log after what the flow told when it had shown the card; a
+    // card still there stays shown.
+    if (Following()) {
+        SweepHolder holder(flow);
+        if (fired) {
+            const bool shown = m_window.ConnectedSlot().has_value();
+            EXPECT_TRUE(
+                RunTheMainLoopUntil([this] { return ShowsNoCard(); }, TimeLimit(kWatchBound)))
+                << "the window still shows the card that went";
+            const Lines watchLog = NewLogMessages();
+            const std::string takenOut =
+                "The card was taken out of the reader \"" + ReaderName(flow.reader) + "\"";
+            const auto afterTheFlow = watchLog.begin() + static_cast<std::ptrdiff_t>(
+                                                             std::min(log.size(), watchLog.size()));
+            const auto told = std::find(afterTheFlow, watchLog.end(), takenOut);
+            EXPECT_EQ(told != watchLog.end(), shown)
+                << (shown ? "the log does not say the card went"
+                          : "the log says a card went that the window never showed");
+        } else {
+            EXPECT_TRUE(ShowsTheCard()) << "the card still in is no longer shown";
+        }
+        EXPECT_EQ(holder.Boxes().size(), 0u) << "the watch showed: " << holder.Boxes().front().text;
+    }
+
     // The card back: pcscd started again, or the card put in its reader again. A pull that
     // never fired goes with the card's taking out and putting back, as a holder may do.
     if (pulled.find("pcscd killed") != std::string::npos)
         ASSERT_TRUE(RunBench("pcscd start"));
     else
         ASSERT_TRUE(RunBench("insert " + std::to_string(flow.reader)));
-    // Connect reads it at once and shows its holder; a connection that stood shows the same
-    // card, which is back in the same reader.
-    m_window.ChooseTab(0);
+    // The watch, or Connect with the watch off, reads it at once and shows its holder, with
+    // no box; a connection that stood shows the same card, which is back in the same reader.
     {
         SweepHolder holder(flow);
-        m_window.ClickConnect();
+        if (Following()) {
+            EXPECT_TRUE(WatchReadsTheCard()) << "the watch did not read the card put back";
+        } else {
+            m_window.ChooseTab(0);
+            m_window.ClickConnect();
+        }
         EXPECT_EQ(holder.Boxes().size(), 0u)
-            << "Connect with the card back showed: " << holder.Boxes().front().text;
+            << "reading the card put back showed: " << holder.Boxes().front().text;
     }
     EXPECT_EQ(m_window.ConnectedSlot(), flow.CardSlot()) << "the card put back was not read";
     EXPECT_EQ(m_window.StatusText().utf8_string(),

@@ -27,3 +27,20 @@ void FinishPendingGtkWork()
         wxTheApp->ProcessPendingEvents();
     }
 }
+
+bool RunTheMainLoopUntil(const std::function<bool()>& reached, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    // A loop with nothing due would sleep until its next timer; this one wakes it to look at
+    // the state and at the clock.
+    const guint wake = g_timeout_add(
+        20, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
+    bool done = reached();
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        g_main_context_iteration(nullptr, TRUE);
+        wxTheApp->ProcessPendingEvents();
+        done = reached();
+    }
+    g_source_remove(wake);
+    return done;
+}
