@@ -3,7 +3,7 @@
 # own (build/bench) and a private Xvfb display:
 #   - launch to main window mapped, and peak resident memory, for Kelvane and for the minimal
 #     wxWidgets frame of bench/MinimalFrame.cpp (the toolkit's floor), RUNS alternating runs
-#     each (9 unless set), medians;
+#     each (9 unless set), medians, and the instructions of one start each under callgrind;
 #   - a connect in process against the simulated middleware, next to the bare module calls
 #     that the reading needs (the module's floor), medians of Google Benchmark repetitions;
 #   - the module calls of a connect held against the reading procedure, and the embedded
@@ -72,6 +72,21 @@ for _ in $(seq "$runs"); do
   start_once "$bin/kelvane" >>"$work/kelvane.runs"
   start_once "$bin/kelvane_bench_minimal_frame" >>"$work/floor.runs"
 done
+# Instructions from launch until the window is mapped and first drawn, on the display the
+# starts above have warmed: steadier than the clock on a shared machine. GTK ends a frame it
+# drew only once the window is mapped, so the first of callgrind's dumps, taken after the first
+# gdk_window_end_draw_frame, counts exactly that; the rest (later frames, the close) is left
+# out.
+instructions_once() {
+  rm -f "$work"/callgrind.*
+  "$bin/kelvane_bench_until_mapped" valgrind --tool=callgrind \
+    --dump-after=gdk_window_end_draw_frame --callgrind-out-file="$work/callgrind.%p" "$1" \
+    >/dev/null 2>&1
+  sed -n 's/^summary: *//p' "$work"/callgrind.*.1
+}
+instrK=$(instructions_once "$bin/kelvane")
+instrF=$(instructions_once "$bin/kelvane_bench_minimal_frame")
+
 startK=$(cut -d' ' -f1 "$work/kelvane.runs" | median)
 startF=$(cut -d' ' -f1 "$work/floor.runs" | median)
 memK=$(cut -d' ' -f2 "$work/kelvane.runs" | median)
@@ -120,8 +135,10 @@ row() {
   }'
 }
 printf "%-38s %12s %12s %8s %8s\n" "Figure (medians)" "Kelvane" "floor" "ratio" "target"
-row "start-up to main window mapped (ms)" "$startK" "$startF" 1.15
-row "peak resident memory (KiB)" "$memK" "$memF" 1.2
+row "start-up to main window mapped (ms)" "$startK" "$startF" 1.1
+row "  the same, million instructions" "$(awk -v n="$instrK" 'BEGIN { print n / 1e6 }')" \
+  "$(awk -v n="$instrF" 'BEGIN { print n / 1e6 }')" 1.1
+row "peak resident memory (KiB)" "$memK" "$memF" 1.15
 row "connect, pressed to shown (us)" "$connK" "$connF" 1.5
 row "  the same, processor time (us)" "$cpuK" "$cpuF" 1.5
 row "connect on OpenSC over PC/SC (ms)" "$pcscK" "$pcscF" 1.1
