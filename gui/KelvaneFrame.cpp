@@ -1,5 +1,6 @@
 #include "gui/KelvaneFrame.h"
 
+#include <optional>
 #include <vector>
 
 #include <wx/settings.h>
@@ -25,18 +26,44 @@ void SetLabelFont(wxStaticText* label, const wxFont& font)
     label->SetMinSize(label->GetTextExtent(label->GetLabel()));
 }
 
-wxStaticText* AddHeading(wxWindow* page, wxSizer* sizer, const wxString& text)
+const wxColour kFieldBackground(255, 255, 255);
+
+// A text colour that reads on the background, where the theme's own would not.
+std::optional<wxColour> ReadableInstead(const wxColour& background, const wxColour& themeText)
+{
+    const wxColour readable = TextColourOn(background, themeText);
+    if (readable == themeText)
+        return std::nullopt;
+    return readable;
+}
+
+// The toolkit answers a class's default colours by building a widget of that class and
+// reading its style, some two million instructions each time: asked once for the window, not
+// once for each of the 27 headings and fields.
+CertificatePageColours ThemeColoursForPages()
+{
+    CertificatePageColours colours;
+    colours.headingBand = wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT);
+    // The band is the theme's, yet its text may be meant for another background. The label's
+    // own colour would be its disabled one, as the page starts disabled.
+    colours.headingText =
+        ReadableInstead(colours.headingBand, wxStaticText::GetClassDefaultAttributes().colFg);
+    // A dark theme's text is light: on the forced white it would vanish. The theme's colour
+    // for an enabled field, as the page starts disabled.
+    colours.fieldText =
+        ReadableInstead(kFieldBackground, wxTextCtrl::GetClassDefaultAttributes().colFg);
+    return colours;
+}
+
+wxStaticText* AddHeading(wxWindow* page, wxSizer* sizer, const wxString& text,
+                         const CertificatePageColours& colours)
 {
     auto* heading =
         new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
     SetLabelFont(heading, wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
-    const wxColour band = wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT);
-    heading->SetBackgroundColour(band);
-    // The band is the theme's, yet its text may be meant for another background. The label's
-    // own colour would be its disabled one, as the page starts disabled.
-    const wxColour themeText = wxStaticText::GetClassDefaultAttributes().colFg;
-    if (TextColourOn(band, themeText) != themeText)
-        heading->SetForegroundColour(TextColourOn(band, themeText));
+    heading->SetBackgroundColour(colours.headingBand);
+    if (colours.headingText)
+        heading->SetForegroundColour(*colours.headingText);
     sizer->Add(heading, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     return heading;
 }
@@ -64,7 +91,8 @@ wxFlexGridSizer* MakeFieldGrid(int rows)
     return grid;
 }
 
-wxTextCtrl* AddField(wxWindow* page, wxFlexGridSizer* grid, const wxString& label)
+wxTextCtrl* AddField(wxWindow* page, wxFlexGridSizer* grid, const wxString& label,
+                     const CertificatePageColours& colours)
 {
     auto* labelText =
         new wxStaticText(page, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText");
@@ -72,13 +100,9 @@ wxTextCtrl* AddField(wxWindow* page, wxFlexGridSizer* grid, const wxString& labe
 
     auto* field = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxTE_READONLY, wxDefaultValidator, "text");
-    const wxColour white(255, 255, 255);
-    field->SetBackgroundColour(white);
-    // A dark theme's text is light: on the forced white it would vanish. The theme's colour
-    // for an enabled field, as the page starts disabled.
-    const wxColour themeText = wxTextCtrl::GetClassDefaultAttributes().colFg;
-    if (TextColourOn(white, themeText) != themeText)
-        field->SetForegroundColour(TextColourOn(white, themeText));
+    field->SetBackgroundColour(kFieldBackground);
+    if (colours.fieldText)
+        field->SetForegroundColour(*colours.fieldText);
     grid->Add(field, 1, wxEXPAND | wxALL, 5);
     return field;
 }
@@ -170,15 +194,16 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
                        wxNB_BOTTOM | wxNB_NOPAGETHEME, "notebook");
     m_notebookCertificates->Enable(false);
 
-    BuildCertificatePage(_("Authentication Certificate"), _("Change PIN1"), _("Unblock PIN1"),
-                         {m_panelAuth, m_textAuthFirstName, m_textAuthLastName,
-                          m_textAuthPersonalNumber, m_textAuthAuthority, m_textAuthValidFrom,
-                          m_textAuthValidTo, m_labelAuthValidity, m_labelAuthPinState,
-                          m_buttonAuthExport, m_buttonAuthDetails, m_buttonAuthChangePin,
-                          m_buttonAuthUnblockPin});
+    const CertificatePageColours colours = ThemeColoursForPages();
+    BuildCertificatePage(
+        _("Authentication Certificate"), _("Change PIN1"), _("Unblock PIN1"), colours,
+        {m_panelAuth, m_textAuthFirstName, m_textAuthLastName, m_textAuthPersonalNumber,
+         m_textAuthAuthority, m_textAuthValidFrom, m_textAuthValidTo, m_labelAuthValidity,
+         m_labelAuthPinState, m_buttonAuthExport, m_buttonAuthDetails, m_buttonAuthChangePin,
+         m_buttonAuthUnblockPin});
     m_notebookCertificates->AddPage(m_panelAuth, _("Authentication Certificate"), true);
 
-    BuildCertificatePage(_("Signature Certificate"), _("Change PIN2"), _("Unblock PIN2"),
+    BuildCertificatePage(_("Signature Certificate"), _("Change PIN2"), _("Unblock PIN2"), colours,
                          {m_panelSign, m_textSignFirstName, m_textSignLastName,
                           m_textSignPersonalNumber, m_textSignAuthority, m_textSignValidFrom,
                           m_textSignValidTo, m_labelSignValidity, m_labelSignPinState,
@@ -186,7 +211,7 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
                           m_buttonSignUnblockPin});
     m_notebookCertificates->AddPage(m_panelSign, _("Signature Certificate"), false);
 
-    BuildCertificatePage(_("Ciphering Certificate"), _("Change PIN1"), _("Unblock PIN1"),
+    BuildCertificatePage(_("Ciphering Certificate"), _("Change PIN1"), _("Unblock PIN1"), colours,
                          {m_panelCipher, m_textCipherFirstName, m_textCipherLastName,
                           m_textCipherPersonalNumber, m_textCipherAuthority, m_textCipherValidFrom,
                           m_textCipherValidTo, m_labelCipherValidity, m_labelCipherPinState,
@@ -236,6 +261,7 @@ void KelvaneFrame::DoGiveHelp(const wxString& text, bool show)
 
 void KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& changePinLabel,
                                         const wxString& unblockPinLabel,
+                                        const CertificatePageColours& colours,
                                         const CertificatePageMembers& controls)
 {
     wxPanel* page = new wxPanel(m_notebookCertificates, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -250,22 +276,22 @@ void KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& c
                  wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     pageSizer->Add(titleText, 0, wxEXPAND | wxALL, 5);
 
-    AddHeading(page, pageSizer, _("Issued to"));
+    AddHeading(page, pageSizer, _("Issued to"), colours);
     wxFlexGridSizer* nameGrid = MakeFieldGrid(3);
-    controls.firstName = AddField(page, nameGrid, _("First Name :"));
-    controls.lastName = AddField(page, nameGrid, _("Last Name :"));
-    controls.personalNumber = AddField(page, nameGrid, _("Personal Number :"));
+    controls.firstName = AddField(page, nameGrid, _("First Name :"), colours);
+    controls.lastName = AddField(page, nameGrid, _("Last Name :"), colours);
+    controls.personalNumber = AddField(page, nameGrid, _("Personal Number :"), colours);
     pageSizer->Add(nameGrid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
-    AddHeading(page, pageSizer, _("Issued by"));
+    AddHeading(page, pageSizer, _("Issued by"), colours);
     wxFlexGridSizer* authorityGrid = MakeFieldGrid(1);
-    controls.authority = AddField(page, authorityGrid, _("Authority Name :"));
+    controls.authority = AddField(page, authorityGrid, _("Authority Name :"), colours);
     pageSizer->Add(authorityGrid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
-    AddHeading(page, pageSizer, _("Validity"));
+    AddHeading(page, pageSizer, _("Validity"), colours);
     wxFlexGridSizer* validityGrid = MakeFieldGrid(2);
-    controls.validFrom = AddField(page, validityGrid, _("From :"));
-    controls.validTo = AddField(page, validityGrid, _("To: "));
+    controls.validFrom = AddField(page, validityGrid, _("From :"), colours);
+    controls.validTo = AddField(page, validityGrid, _("To: "), colours);
     // How long the certificate lasts, right under the dates, lined up with their labels; the
     // room the page has to spare stays below it.
     auto* validityBox = new wxBoxSizer(wxVERTICAL);

@@ -3,6 +3,7 @@
 // The main window's layout and event wiring, kept apart from the code that acts on the
 // events (MyKelvaneFrame). Every handler here only lets the event's default processing go on.
 
+#include <optional>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -27,6 +28,15 @@ enum KelvaneMenuId
     ID_MENU_DIAGNOSTICS = 1005,
     ID_MENU_TYPE_PINS_ON_COMPUTER = 1006,
     ID_MENU_FOLLOW_CARD_READER = 1007,
+};
+
+// The theme's colours that the certificate pages are drawn in, the same for every page. A text
+// colour is set only where the theme's own would not read on its background.
+struct CertificatePageColours
+{
+    wxColour headingBand;
+    std::optional<wxColour> headingText;
+    std::optional<wxColour> fieldText;
 };
 
 class KelvaneFrame : public wxFrame
@@ -151,6 +161,7 @@ private:
     };
     void BuildCertificatePage(const wxString& title, const wxString& changePinLabel,
                               const wxString& unblockPinLabel,
+                              const CertificatePageColours& colours,
                               const CertificatePageMembers& controls);
     void BuildMenuBar();
 
