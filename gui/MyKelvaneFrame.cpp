@@ -100,7 +100,8 @@ MyKelvaneFrame::PageControls(CertificateKind kind)
                                         m_textAuthPersonalNumber, m_textAuthAuthority,
                                         m_textAuthValidFrom, m_textAuthValidTo},
                                        {m_buttonAuthExport, m_buttonAuthChangePin,
-                                        m_buttonAuthUnblockPin, m_buttonAuthDetails},
+                                        m_buttonAuthUnblockPin, m_buttonAuthDetails,
+                                        m_buttonAuthCheckPin},
                                        &m_authenticationCertificate,
                                        m_labelAuthValidity,
                                        m_labelAuthPinState,
@@ -111,7 +112,8 @@ MyKelvaneFrame::PageControls(CertificateKind kind)
                                         m_textSignPersonalNumber, m_textSignAuthority,
                                         m_textSignValidFrom, m_textSignValidTo},
                                        {m_buttonSignExport, m_buttonSignChangePin,
-                                        m_buttonSignUnblockPin, m_buttonSignDetails},
+                                        m_buttonSignUnblockPin, m_buttonSignDetails,
+                                        m_buttonSignCheckPin},
                                        &m_signatureCertificate,
                                        m_labelSignValidity,
                                        m_labelSignPinState,
@@ -122,7 +124,8 @@ MyKelvaneFrame::PageControls(CertificateKind kind)
                                         m_textCipherPersonalNumber, m_textCipherAuthority,
                                         m_textCipherValidFrom, m_textCipherValidTo},
                                        {m_buttonCipherExport, m_buttonCipherChangePin,
-                                        m_buttonCipherUnblockPin, m_buttonCipherDetails},
+                                        m_buttonCipherUnblockPin, m_buttonCipherDetails,
+                                        m_buttonCipherCheckPin},
                                        &m_cipheringCertificate,
                                        m_labelCipherValidity,
                                        m_labelCipherPinState,
@@ -209,6 +212,11 @@ void MyKelvaneFrame::HandleButtonUnblockPin1(wxCommandEvent&)
     HandleUnblockPin(false);
 }
 
+void MyKelvaneFrame::HandleButtonCheckPin1(wxCommandEvent&)
+{
+    HandleCheckPin(false);
+}
+
 void MyKelvaneFrame::HandleButtonExportSignature(wxCommandEvent&)
 {
     ExportCert(m_signatureCertificate, _("signature"));
@@ -227,6 +235,11 @@ void MyKelvaneFrame::HandleButtonChangePin2(wxCommandEvent&)
 void MyKelvaneFrame::HandleButtonUnblockPin2(wxCommandEvent&)
 {
     HandleUnblockPin(true);
+}
+
+void MyKelvaneFrame::HandleButtonCheckPin2(wxCommandEvent&)
+{
+    HandleCheckPin(true);
 }
 
 void MyKelvaneFrame::HandleButtonExportCiphering(wxCommandEvent&)

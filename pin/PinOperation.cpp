@@ -89,7 +89,9 @@ PinOperation::Step PinOperation::KeypadEntry(int triesLeft)
         m_holder.SayKeypadCannot();
         return {Next::UseKeyboard};
     default:
-        return Finish({CallFailure(rv), rv, way});
+        // Where the keypad's login is the whole operation, its failure is the login's.
+        return Finish({m_rules.makesPinCall ? CallFailure(rv) : PinOutcomeKind::LoginFailed, rv,
+                       way});
     }
 }
 
@@ -118,6 +120,13 @@ PinOperation::Step PinOperation::KeyboardEntry(int triesLeft)
     if (rv != CKR_OK)
         return Finish({PinOutcomeKind::LoginFailed, rv, way});
 
+    if (!m_rules.makesPinCall) {
+        // The login was the whole check; it is logged out and the session closed as this
+        // returns.
+        typed->loginSecret.Wipe();
+        return Finish({PinOutcomeKind::Done, rv, way});
+    }
+
     // A secret the call does not take has served at the login.
     if (!m_rules.callTakesLoginSecret)
         typed->loginSecret.Wipe();
@@ -142,6 +151,8 @@ std::optional<PinOperation::Step> PinOperation::AfterRefusedSecret(CK_RV rv, Pin
 {
     switch (rv) {
     case CKR_PIN_INCORRECT:
+        if (!m_rules.offersRetryAfterWrongSecret)
+            return FinishWrongSecret(rv, way);
         if (m_holder.AskRetryAfterWrongSecret())
             return Step{Next::TryAgain};
         return Finish({PinOutcomeKind::WrongSecret, rv, way});
@@ -150,6 +161,21 @@ std::optional<PinOperation::Step> PinOperation::AfterRefusedSecret(CK_RV rv, Pin
     default:
         return std::nullopt;
     }
+}
+
+PinOperation::Step PinOperation::FinishWrongSecret(CK_RV rv, PinEntryWay way)
+{
+    CK_TOKEN_INFO info{};
+    {
+        HolderBusy busy(m_holder);
+        if (m_module->C_GetTokenInfo(m_request.pinSlot, &info) != CKR_OK)
+            return Finish({PinOutcomeKind::WrongSecret, rv, way, std::nullopt});
+    }
+    const std::optional<int> tries = m_rules.triesLeft(info.flags);
+    // The try just spent was the last one.
+    if (!tries)
+        return Finish({PinOutcomeKind::Locked, rv, way});
+    return Finish({PinOutcomeKind::WrongSecret, rv, way, tries});
 }
 
 PinOperation::Step PinOperation::Finish(const PinOutcome& outcome)
