@@ -121,9 +121,11 @@ PinOperation::Step PinOperation::KeyboardEntry(int triesLeft)
         return Finish({PinOutcomeKind::LoginFailed, rv, way});
 
     if (!m_rules.makesPinCall) {
-        // The login was the whole check; it is logged out and the session closed as this
-        // returns.
+        // The login was the whole check. It ends before the holder is told: nothing may use
+        // the card's verified PIN while the box waits.
         typed->loginSecret.Wipe();
+        login.LogOut();
+        session.Close();
         return Finish({PinOutcomeKind::Done, rv, way});
     }
 

@@ -48,7 +48,7 @@ struct PinOutcome
     PinEntryWay way = PinEntryWay::Keyboard;
     // After a wrong PIN at a check: the tries the card has left, as its token tells them
     // once the PIN was refused; nullopt when the token could not tell, and at every other end.
-    std::optional<int> triesLeft;
+    std::optional<int> triesLeft = std::nullopt;
 
     bool operator==(const PinOutcome&) const = default;
 };

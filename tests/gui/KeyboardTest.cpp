@@ -21,6 +21,7 @@
 #include "RealModalLoop.h"
 #include "SimulatedCard.h"
 #include "gui/MyChangePinDlg.h"
+#include "gui/MyCheckPinDlg.h"
 #include "gui/MyKelvaneAboutDlg.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/MyReaderSelectionDlg.h"
@@ -207,14 +208,14 @@ TEST_F(KeyboardTest, TheCertificatePagesAreReachedAndReadInOrder)
     EXPECT_EQ(TabStops(Window()),
               (Lines{"tab Authentication Certificate", "tab Card Information", "First Name",
                      "Last Name", "Personal Number", "Authority Name", "From", "To",
-                     "Export Certificate", "Details", "Change PIN1", "Unblock PIN1"}));
+                     "Export Certificate", "Details", "Check PIN1", "Change PIN1", "Unblock PIN1"}));
 
     PressGtkKey(Window(), GDK_KEY_Right);
     EXPECT_EQ(MainWindowTestAccess().CertificateNotebook()->GetSelection(), 1);
     EXPECT_EQ(TabStops(Window()),
               (Lines{"tab Signature Certificate", "tab Card Information", "First Name", "Last Name",
                      "Personal Number", "Authority Name", "From", "To", "Export Certificate",
-                     "Details", "Change PIN2", "Unblock PIN2"}));
+                     "Details", "Check PIN2", "Change PIN2", "Unblock PIN2"}));
 }
 
 // With the card taken out, the arrow key that would turn to the card's pages brings the
@@ -268,6 +269,30 @@ TEST_F(KeyboardTest, ThePinDialogsAreTheirFieldsThenCancelThenOkOnceItMayBePress
                       MainWindowTestAccess().Page(CertificatePage::Authentication).buttons[2]);
               }),
               (Lines{"PUK", "New PIN1", "Confirm New PIN1", "Cancel"}));
+}
+
+// The check dialog is its one field, then Cancel, then OK once the PIN is long enough; the
+// warning above the field is read, not stopped at.
+TEST_F(KeyboardTest, ThePinCheckDialogIsItsFieldThenCancelThenOk)
+{
+    Start();
+    Connect();
+    Lines empty;
+    Lines filled;
+
+    wxTEST_DIALOG(MainWindowTestAccess().Click(SignaturePageButton(4)),
+                  RunModal<MyCheckPinDlg>().Then([&](MyCheckPinDlg& dialog) {
+                      empty = TabStops(dialog);
+                      TypeOnKeyboard(dialog, "12345");
+                      const Lines tooShort = TabStops(dialog);
+                      EXPECT_EQ(tooShort, (Lines{"PIN2", "Cancel"}));
+                      TypeOnKeyboard(dialog, "6");
+                      filled = TabStops(dialog);
+                      PressGtkKey(dialog, GDK_KEY_Escape);
+                  }));
+
+    EXPECT_EQ(empty, (Lines{"PIN2", "Cancel"}));
+    EXPECT_EQ(filled, (Lines{"PIN2", "Cancel", "OK"}));
 }
 
 TEST_F(KeyboardTest, TheReaderChoiceIsOneStopForTheListThenTheButtons)
