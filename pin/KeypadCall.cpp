@@ -12,12 +12,9 @@ CK_RV KeypadCall::Make() const
         if (login != CKR_OK)
             return login;
     }
-    if (!rules.makesPinCall) {
-        // The login was the whole check. Its logout's answer tells nothing of the PIN, and
-        // the session's close ends the login all the same.
-        m_module->C_Logout(m_session);
+    // The login was the whole check; the operation logs it out once the dialog has ended.
+    if (!rules.makesPinCall)
         return CKR_OK;
-    }
     // Null PINs of length 0 make the reader collect them on its keypad.
     return MakePinCall(m_module, m_session, m_operation, nullptr, 0, nullptr, 0);
 }

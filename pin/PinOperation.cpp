@@ -76,6 +76,10 @@ PinOperation::Step PinOperation::KeypadEntry(int triesLeft)
     rv = m_holder.EnterOnKeypad(triesLeft,
                                 KeypadCall(m_module, session.Handle(), m_request.operation));
     // The worker's call has returned; the session has served and goes before any message.
+    // A check's login is ended first, here on the caller's thread like every call but the
+    // keypad's own.
+    if (!m_rules.makesPinCall && rv == CKR_OK)
+        m_module->C_Logout(session.Handle());
     session.Close();
 
     if (const std::optional<Step> step = AfterRefusedSecret(rv, way))

@@ -206,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(Checks, PinCheckCaseTest, ::testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
-// The keypad's login and its logout are made on the pinpad worker, the login with no PIN so
-// that the reader collects it; the session is opened and closed on the caller's thread.
-TEST_F(PinOperationTest, TheKeypadCheckLogsInAndOutOnTheWorker)
+// The keypad's login is made on the pinpad worker, with no PIN so that the reader collects
+// it; its logout, like the session's opening and closing, on the caller's thread.
+TEST_F(PinOperationTest, TheKeypadCheckLogsInOnTheWorkerAndOutOnTheCallersThread)
 {
     LoadCard(true);
     QueueDigits(kPin1);
@@ -220,14 +220,11 @@ TEST_F(PinOperationTest, TheKeypadCheckLogsInAndOutOnTheWorker)
     const std::vector<SimCallRecord> journal = Journal();
     ASSERT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_Logout",
                               "C_CloseSession"}));
-    for (std::size_t onWorker : {2u, 3u}) {
-        EXPECT_NE(journal[onWorker].thread_id, sim_current_thread_id())
-            << journal[onWorker].function << " blocked the caller";
-        EXPECT_EQ(journal[onWorker].thread_id, m_holder.keypadThread);
-    }
+    EXPECT_NE(journal[2].thread_id, sim_current_thread_id()) << "the keypad login blocked";
+    EXPECT_EQ(journal[2].thread_id, m_holder.keypadThread);
     EXPECT_EQ(journal[2].null_pins, 1) << "the PIN was not left to the keypad";
-    EXPECT_EQ(journal[1].thread_id, sim_current_thread_id());
-    EXPECT_EQ(journal[4].thread_id, sim_current_thread_id());
+    for (std::size_t onCaller : {1u, 3u, 4u})
+        EXPECT_EQ(journal[onCaller].thread_id, sim_current_thread_id()) << journal[onCaller].function;
     ExpectNothingLeftBehind();
 }
 

@@ -13,6 +13,7 @@
 
 #include <wx/menu.h>
 
+#include "DialogInput.h"
 #include "DialogTesting.h"
 #include "GtkKeys.h"
 #include "HolderCertificates.h"
@@ -283,9 +284,9 @@ TEST_F(KeyboardTest, ThePinCheckDialogIsItsFieldThenCancelThenOk)
     wxTEST_DIALOG(MainWindowTestAccess().Click(SignaturePageButton(4)),
                   RunModal<MyCheckPinDlg>().Then([&](MyCheckPinDlg& dialog) {
                       empty = TabStops(dialog);
+                      // PIN2 has at least six digits.
                       TypeOnKeyboard(dialog, "12345");
-                      const Lines tooShort = TabStops(dialog);
-                      EXPECT_EQ(tooShort, (Lines{"PIN2", "Cancel"}));
+                      EXPECT_FALSE(StandardButton(dialog, wxID_OK)->IsEnabled());
                       TypeOnKeyboard(dialog, "6");
                       filled = TabStops(dialog);
                       PressGtkKey(dialog, GDK_KEY_Escape);
