@@ -5,8 +5,8 @@
 #include "gui/PinField.h"
 #include "gui/WindowPlacement.h"
 
-CheckPinDlg::CheckPinDlg(wxWindow* parent, wxWindowID id, const wxString& title,
-                         const wxPoint& pos, const wxSize& size, long style)
+CheckPinDlg::CheckPinDlg(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                         const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style)
 {
     auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
@@ -14,7 +14,7 @@ CheckPinDlg::CheckPinDlg(wxWindow* parent, wxWindowID id, const wxString& title,
     // Before the field, so that a screen reader says it before the holder types.
     m_labelWarning = new wxStaticText(
         this, wxID_ANY,
-        _("Type PIN1 to learn whether it is the card's. Nothing on the card changes, but a "
+        _("Type PIN1 to find out whether you remember it right. Nothing on the card changes, but a "
           "wrong PIN1 uses up one of its tries."));
     m_labelWarning->Wrap(FromDIP(320));
     dialogSizer->Add(m_labelWarning, 0, wxEXPAND | wxALL, 10);

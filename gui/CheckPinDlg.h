@@ -16,9 +16,9 @@
 class CheckPinDlg : public wxDialog
 {
 public:
-    CheckPinDlg(wxWindow* parent, wxWindowID id = wxID_ANY,
-                const wxString& title = _("Check PIN1"), const wxPoint& pos = wxDefaultPosition,
-                const wxSize& size = wxDefaultSize, long style = wxDEFAULT_DIALOG_STYLE);
+    CheckPinDlg(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = _("Check PIN1"),
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                long style = wxDEFAULT_DIALOG_STYLE);
     ~CheckPinDlg() override;
 
 protected:

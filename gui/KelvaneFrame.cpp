@@ -170,31 +170,28 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
                        wxNB_BOTTOM | wxNB_NOPAGETHEME, "notebook");
     m_notebookCertificates->Enable(false);
 
-    BuildCertificatePage(_("Authentication Certificate"),
-                         {_("Check PIN1"), _("Change PIN1"), _("Unblock PIN1")},
-                         {m_panelAuth, m_textAuthFirstName, m_textAuthLastName,
-                          m_textAuthPersonalNumber, m_textAuthAuthority, m_textAuthValidFrom,
-                          m_textAuthValidTo, m_labelAuthValidity, m_labelAuthPinState,
-                          m_buttonAuthExport, m_buttonAuthDetails, m_buttonAuthChangePin,
-                          m_buttonAuthUnblockPin, m_buttonAuthCheckPin});
+    BuildCertificatePage(
+        _("Authentication Certificate"), {_("Check PIN1"), _("Change PIN1"), _("Unblock PIN1")},
+        {m_panelAuth, m_textAuthFirstName, m_textAuthLastName, m_textAuthPersonalNumber,
+         m_textAuthAuthority, m_textAuthValidFrom, m_textAuthValidTo, m_labelAuthValidity,
+         m_labelAuthPinState, m_buttonAuthExport, m_buttonAuthDetails, m_buttonAuthChangePin,
+         m_buttonAuthUnblockPin, m_buttonAuthCheckPin});
     m_notebookCertificates->AddPage(m_panelAuth, _("Authentication Certificate"), true);
 
-    BuildCertificatePage(_("Signature Certificate"),
-                         {_("Check PIN2"), _("Change PIN2"), _("Unblock PIN2")},
-                         {m_panelSign, m_textSignFirstName, m_textSignLastName,
-                          m_textSignPersonalNumber, m_textSignAuthority, m_textSignValidFrom,
-                          m_textSignValidTo, m_labelSignValidity, m_labelSignPinState,
-                          m_buttonSignExport, m_buttonSignDetails, m_buttonSignChangePin,
-                          m_buttonSignUnblockPin, m_buttonSignCheckPin});
+    BuildCertificatePage(
+        _("Signature Certificate"), {_("Check PIN2"), _("Change PIN2"), _("Unblock PIN2")},
+        {m_panelSign, m_textSignFirstName, m_textSignLastName, m_textSignPersonalNumber,
+         m_textSignAuthority, m_textSignValidFrom, m_textSignValidTo, m_labelSignValidity,
+         m_labelSignPinState, m_buttonSignExport, m_buttonSignDetails, m_buttonSignChangePin,
+         m_buttonSignUnblockPin, m_buttonSignCheckPin});
     m_notebookCertificates->AddPage(m_panelSign, _("Signature Certificate"), false);
 
-    BuildCertificatePage(_("Ciphering Certificate"),
-                         {_("Check PIN1"), _("Change PIN1"), _("Unblock PIN1")},
-                         {m_panelCipher, m_textCipherFirstName, m_textCipherLastName,
-                          m_textCipherPersonalNumber, m_textCipherAuthority, m_textCipherValidFrom,
-                          m_textCipherValidTo, m_labelCipherValidity, m_labelCipherPinState,
-                          m_buttonCipherExport, m_buttonCipherDetails, m_buttonCipherChangePin,
-                          m_buttonCipherUnblockPin, m_buttonCipherCheckPin});
+    BuildCertificatePage(
+        _("Ciphering Certificate"), {_("Check PIN1"), _("Change PIN1"), _("Unblock PIN1")},
+        {m_panelCipher, m_textCipherFirstName, m_textCipherLastName, m_textCipherPersonalNumber,
+         m_textCipherAuthority, m_textCipherValidFrom, m_textCipherValidTo, m_labelCipherValidity,
+         m_labelCipherPinState, m_buttonCipherExport, m_buttonCipherDetails,
+         m_buttonCipherChangePin, m_buttonCipherUnblockPin, m_buttonCipherCheckPin});
     m_notebookCertificates->AddPage(m_panelCipher, _("Ciphering Certificate"), false);
 
     m_notebookCertificates->SetMinSize(wxSize(TabRowWidth(*m_notebookCertificates), -1));

@@ -12,9 +12,9 @@ MyCheckPinDlg::MyCheckPinDlg(wxWindow* parent, int triesLeft, bool isPin2)
 {
     if (m_isPin2) {
         SetTitle(_("Check PIN2"));
-        m_labelWarning->SetLabel(
-            _("Type PIN2 to learn whether it is the card's. Nothing on the card changes, but a "
-              "wrong PIN2 uses up one of its tries."));
+        m_labelWarning->SetLabel(_("Type PIN2 to find out whether you remember it right. Nothing "
+                                   "on the card changes, but a "
+                                   "wrong PIN2 uses up one of its tries."));
         m_labelWarning->Wrap(FromDIP(320));
         m_labelPin->SetLabel(_("PIN2 : "));
     }

@@ -5,9 +5,9 @@
 
 #include "gui/MessageBoxes.h"
 #include "gui/MyChangePinDlg.h"
+#include "gui/MyChangePinPadDlg.h"
 #include "gui/MyCheckPinDlg.h"
 #include "gui/MyCheckPinPadDlg.h"
-#include "gui/MyChangePinPadDlg.h"
 #include "gui/MyUnblockPinDlg.h"
 #include "gui/MyUnblockPinPadDlg.h"
 #include "gui/PinOutcomeTexts.h"
@@ -127,8 +127,8 @@ void WindowPinHolder::SayKeypadCannot()
 
 void WindowPinHolder::Tell(const PinOutcome& outcome)
 {
-    Show(&m_window, PinMessageFor(m_operation, m_pin, TurnOf(outcome.kind), outcome.way,
-                                  outcome.rv, outcome.triesLeft));
+    Show(&m_window, PinMessageFor(m_operation, m_pin, TurnOf(outcome.kind), outcome.way, outcome.rv,
+                                  outcome.triesLeft));
 }
 
 void WindowPinHolder::BusyBegins()

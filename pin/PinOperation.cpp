@@ -94,8 +94,8 @@ PinOperation::Step PinOperation::KeypadEntry(int triesLeft)
         return {Next::UseKeyboard};
     default:
         // Where the keypad's login is the whole operation, its failure is the login's.
-        return Finish({m_rules.makesPinCall ? CallFailure(rv) : PinOutcomeKind::LoginFailed, rv,
-                       way});
+        return Finish(
+            {m_rules.makesPinCall ? CallFailure(rv) : PinOutcomeKind::LoginFailed, rv, way});
     }
 }
 

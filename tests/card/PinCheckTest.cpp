@@ -218,13 +218,14 @@ TEST_F(PinOperationTest, TheKeypadCheckLogsInOnTheWorkerAndOutOnTheCallersThread
     EXPECT_EQ(Run(kCheck, PinKind::Pin1), (PinOutcome{Kind::Done, CKR_OK, kKeypad}));
 
     const std::vector<SimCallRecord> journal = Journal();
-    ASSERT_EQ(Calls(), (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_Logout",
-                              "C_CloseSession"}));
+    ASSERT_EQ(Calls(),
+              (Lines{"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_Logout", "C_CloseSession"}));
     EXPECT_NE(journal[2].thread_id, sim_current_thread_id()) << "the keypad login blocked";
     EXPECT_EQ(journal[2].thread_id, m_holder.keypadThread);
     EXPECT_EQ(journal[2].null_pins, 1) << "the PIN was not left to the keypad";
     for (std::size_t onCaller : {1u, 3u, 4u})
-        EXPECT_EQ(journal[onCaller].thread_id, sim_current_thread_id()) << journal[onCaller].function;
+        EXPECT_EQ(journal[onCaller].thread_id, sim_current_thread_id())
+            << journal[onCaller].function;
     ExpectNothingLeftBehind();
 }
 

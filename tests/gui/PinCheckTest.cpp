@@ -107,8 +107,7 @@ void Tries(CK_SLOT_ID slot, int tries)
 
 void Queue(const char* digits)
 {
-    ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_DIGITS, digits, nullptr), 0)
-        << sim_last_error();
+    ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_DIGITS, digits, nullptr), 0) << sim_last_error();
 }
 
 // PIN2's slot is first made sure to be on the card's reader.
@@ -118,9 +117,9 @@ Lines AfterReaderCheck(Lines calls)
     return calls;
 }
 
-const Lines kLoggedInAndOut = {"C_GetTokenInfo", "C_OpenSession", "C_Login",
+const Lines kLoggedInAndOut = {"C_GetTokenInfo", "C_OpenSession",  "C_Login",
                                "C_Logout",       "C_CloseSession", "C_GetTokenInfo"};
-const Lines kRefused = {"C_GetTokenInfo", "C_OpenSession", "C_Login",
+const Lines kRefused = {"C_GetTokenInfo", "C_OpenSession",  "C_Login",
                         "C_GetTokenInfo", "C_CloseSession", "C_GetTokenInfo"};
 
 // clang-format off
@@ -255,9 +254,10 @@ TEST_F(PinFlowTest, TheCheckDialogsWarnThatAWrongPinUsesUpATry)
     WithDialogs([] { PressCheck(CertificatePage::Signature); },
                 {TypePin(kPin2, &labels), Expect(ExpectInformation("PIN2 is correct"))});
 
-    EXPECT_EQ(labels, (Lines{"Type PIN2 to learn whether it is the card's. Nothing on the card "
-                             "changes, but a wrong PIN2 uses up one of its tries.",
-                             "PIN2 : ", "PIN2 Tries Left = 2"}));
+    EXPECT_EQ(labels,
+              (Lines{"Type PIN2 to find out whether you remember it right. Nothing on the card "
+                     "changes, but a wrong PIN2 uses up one of its tries.",
+                     "PIN2 : ", "PIN2 Tries Left = 2"}));
 }
 
 TEST_F(PinFlowTest, TheKeypadCheckDialogSaysWhatToTypeOnTheReader)
