@@ -177,6 +177,10 @@ PinOperation::Step PinOperation::FinishWrongSecret(CK_RV rv, PinEntryWay way)
         if (m_module->C_GetTokenInfo(m_request.pinSlot, &info) != CKR_OK)
             return Finish({PinOutcomeKind::WrongSecret, rv, way, std::nullopt});
     }
+    // Only a check ends at a wrong secret, and its secret is the holder's PIN. No count is
+    // made up where the token tells none.
+    if (!UserPinCountReported(info.flags))
+        return Finish({PinOutcomeKind::WrongSecret, rv, way, std::nullopt});
     const std::optional<int> tries = m_rules.triesLeft(info.flags);
     // The try just spent was the last one.
     if (!tries)

@@ -118,6 +118,16 @@ const CheckCase kCases[] = {
      {Kind::WrongSecret, CKR_PIN_INCORRECT, kKeyboard, std::nullopt},
      {"keyboard, 3 tries", "told WrongSecret"},
      kKeyboardWrongPin, 2},
+    // A token that raises no flag of the PIN's state says nothing of its count.
+    {"WrongPinOnATokenThatTellsNoCount", PinKind::Pin1, false,
+     [](CK_SLOT_ID slot) {
+         ASSERT_EQ(sim_force_token_flags(slot, CKF_TOKEN_INITIALIZED | CKF_USER_PIN_INITIALIZED |
+                                                   CKF_LOGIN_REQUIRED), 0);
+     },
+     {Pin("9999")},
+     {Kind::WrongSecret, CKR_PIN_INCORRECT, kKeyboard, std::nullopt},
+     {"keyboard, 3 tries", "told WrongSecret"},
+     kKeyboardWrongPin, 2},
     {"BlockedPin", PinKind::Pin1, false,
      [](CK_SLOT_ID slot) { TriesLeft(slot, 0); },
      {},
