@@ -12,10 +12,10 @@
 // A PIN change, unblock or check, on the keyboard or the reader's keypad: read the PIN's state
 // from its token, choose the keypad or the keyboard, have the holder enter the secrets, log in
 // and act (a check only logs in), and start again when the holder wants another try after a
-// wrong secret. Every session
-// opened here is closed and every successful login is followed by a logout, on every path;
-// every typed secret is wiped as soon as it has served. What differs between a change and an
-// unblock or a check comes from their rules; what the holder sees, from the holder side.
+// wrong secret. Every session opened here is closed and every successful login is followed by
+// a logout, on every path; every typed secret is wiped as soon as it has served. What differs
+// between a change, an unblock and a check comes from their rules; what the holder sees, from
+// the holder side.
 class PinOperation
 {
 public:

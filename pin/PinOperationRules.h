@@ -22,7 +22,8 @@ struct PinOperationRules
     // where a wrong or locked PUK shows.
     bool loginSecretJudgedAtCall;
     // On the keypad, the reader collects the login secret at a login of its own before the
-    // call (the unblock); otherwise the call alone collects every secret (the change).
+    // call (the unblock), or for the login alone (the check); otherwise the call alone
+    // collects every secret (the change).
     bool keypadLogsInFirst;
     // A change or an unblock makes its call once logged in. A check has learnt all it asks at
     // the login, which it then logs out.
