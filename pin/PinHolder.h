@@ -10,7 +10,7 @@
 class KeypadCall;
 
 // The two secrets typed on the keyboard: the one that logs in (the current PIN or the PUK)
-// and the new PIN. Both are wiped at the latest when the object goes.
+// and the new PIN, which a check has none of (empty). Both are wiped at the latest when the object goes.
 struct TypedPins
 {
     TypedPins(const wxString& login, const wxString& newPin) : loginSecret(login), newPin(newPin) {}
