@@ -12,7 +12,6 @@
 #include <wx/stattext.h>
 
 #include "CaseName.h"
-#include "DialogInput.h"
 #include "HolderCertificates.h"
 #include "MainWindowAccess.h"
 #include "PinFlowFixture.h"
@@ -24,54 +23,32 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The labels of a check dialog, as the holder reads them.
-Lines Labels(wxDialog& dialog)
+// The labels of the check dialog on show, as the holder reads them.
+Lines ShownDialogLabels()
 {
     Lines labels;
-    for (wxWindow* child : dialog.GetChildren()) {
-        const auto* label = dynamic_cast<wxStaticText*>(child);
-        if (!label)
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (!dialog || !dialog->IsModal())
             continue;
-        // The toolkit wraps the warning to the dialog's width with line breaks of its own.
-        wxString text = label->GetLabel();
-        if (dynamic_cast<MyCheckPinDlg*>(&dialog))
-            text.Replace("\n", " ");
-        labels.push_back(text.utf8_string());
+        for (wxWindow* child : dialog->GetChildren()) {
+            const auto* label = dynamic_cast<wxStaticText*>(child);
+            if (!label)
+                continue;
+            // The toolkit wraps the keyboard dialog's warning to its width with line breaks of
+            // its own.
+            wxString text = label->GetLabel();
+            if (dynamic_cast<MyCheckPinDlg*>(dialog))
+                text.Replace("\n", " ");
+            labels.push_back(text.utf8_string());
+        }
     }
     return labels;
 }
 
-// The holder at the keyboard check dialog: reads its labels, types the PIN and presses OK.
-Expectation TypePin(const std::string& pin, Lines* labels = nullptr)
+Expectation TypePin(const std::string& pin)
 {
-    return Expect(RunModal<MyCheckPinDlg>().Then([=](MyCheckPinDlg& dialog) {
-        if (labels)
-            *labels = Labels(dialog);
-        const auto fields = TextFields(dialog);
-        EXPECT_EQ(fields.size(), 1u) << "a check takes the PIN alone";
-        TypeKeys(*fields.at(0), pin);
-        PressButton(*StandardButton(dialog, wxID_OK));
-    }));
-}
-
-Expectation CancelPin()
-{
-    return Expect(RunModal<MyCheckPinDlg>().Then(
-        [](MyCheckPinDlg& dialog) { PressButton(*StandardButton(dialog, wxID_CANCEL)); }));
-}
-
-// The holder at the keypad check dialog, while the reader's keypad is held: waits until the
-// reader prompts, reads the labels and lets the keypad's script go on.
-Expectation OnKeypad(Lines* labels = nullptr)
-{
-    return Expect(RunModal<MyCheckPinPadDlg>()
-                      .WaitUntil("the reader prompts", [] { return ReaderPrompts(kReader); })
-                      .Then([=](MyCheckPinPadDlg& dialog) {
-                          if (labels)
-                              *labels = Labels(dialog);
-                          sim_release_keypad(kReader);
-                      })
-                      .OnWatchdog([] { sim_release_keypad(kReader); }));
+    return TypeAndConfirm(Operation::Check, pin, "");
 }
 
 std::string TriesLine(CertificatePage page)
@@ -158,7 +135,7 @@ const CheckCase kCases[] = {
      {"Check of PIN1 requested", "PIN1 of the card is blocked"}, 0,
      "PIN1 is blocked: unblock it with the PUK"},
     {"CancelledOnTheKeyboard", false, false, {},
-     [] { return std::vector<Expectation>{CancelPin()}; },
+     [] { return std::vector<Expectation>{CancelKeyboardDialog(Operation::Check)}; },
      {"C_GetTokenInfo", "C_GetTokenInfo"},
      {"Check of PIN1 requested", "Request canceled by user"}, 3, "PIN1 is not blocked"},
     // The card went at the login: the box says what to do, the log keeps the module's answer.
@@ -174,13 +151,13 @@ const CheckCase kCases[] = {
      {"Check of PIN1 requested", "Error \"CKR_DEVICE_REMOVED\" while checking PIN1 of the card"},
      3, "PIN1 is not blocked"},
     {"RightPin2OnTheKeypad", true, true, [](CK_SLOT_ID) { Queue(kPin2); },
-     [] { return std::vector<Expectation>{OnKeypad(),
+     [] { return std::vector<Expectation>{OnReaderKeypad(Operation::Check),
                                           Expect(ExpectInformation("PIN2 is correct"))}; },
      AfterReaderCheck(kLoggedInAndOut),
      {"Check of PIN2 requested", "PIN2 is correct"}, 3, "PIN2 is not blocked"},
     {"WrongPin1OnTheKeypad", false, true, [](CK_SLOT_ID) { Queue("9999"); },
      [] { return std::vector<Expectation>{
-              OnKeypad(),
+              OnReaderKeypad(Operation::Check),
               Expect(ExpectError("The PIN1 you entered is not correct.\nPIN1: 2 tries left"))}; },
      {"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession", "C_GetTokenInfo",
       "C_GetTokenInfo"},
@@ -190,7 +167,7 @@ const CheckCase kCases[] = {
      [](CK_SLOT_ID) {
          ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_CANCEL, nullptr, nullptr), 0);
      },
-     [] { return std::vector<Expectation>{OnKeypad()}; },
+     [] { return std::vector<Expectation>{OnReaderKeypad(Operation::Check)}; },
      {"C_GetTokenInfo", "C_OpenSession", "C_Login", "C_CloseSession", "C_GetTokenInfo"},
      {"Check of PIN1 requested", "Request canceled by user"}, 3, "PIN1 is not blocked"},
 };
@@ -252,7 +229,9 @@ TEST_F(PinFlowTest, TheCheckDialogsWarnThatAWrongPinUsesUpATry)
     Lines labels;
 
     WithDialogs([] { PressCheck(CertificatePage::Signature); },
-                {TypePin(kPin2, &labels), Expect(ExpectInformation("PIN2 is correct"))});
+                {TypeAndConfirm(Operation::Check, kPin2, "", nullptr,
+                                [&] { labels = ShownDialogLabels(); }),
+                 Expect(ExpectInformation("PIN2 is correct"))});
 
     EXPECT_EQ(labels,
               (Lines{"Type PIN2 to find out whether you remember it right. Nothing on the card "
@@ -268,7 +247,8 @@ TEST_F(PinFlowTest, TheKeypadCheckDialogSaysWhatToTypeOnTheReader)
     Lines labels;
 
     WithDialogs([] { PressCheck(CertificatePage::Ciphering); },
-                {OnKeypad(&labels), Expect(ExpectInformation("PIN1 is correct"))});
+                {OnReaderKeypad(Operation::Check, nullptr, [&] { labels = ShownDialogLabels(); }),
+                 Expect(ExpectInformation("PIN1 is correct"))});
 
     EXPECT_EQ(labels, (Lines{"On the card reader's keypad, type your PIN1\nand press the "
                              "reader's OK key.\nNothing on the card changes, but a wrong "
