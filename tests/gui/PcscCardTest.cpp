@@ -238,16 +238,20 @@ TEST_P(PcscPinCheckTest, AWrongPinCostsTheCardATryAndTheRightOneFillsItAgain)
     std::string triesAtTheWrongBox;
     std::string triesAtTheRightBox;
 
-    pin_flow::WithDialogs([&] { m_window.Click(m_window.Page(c.page).buttons[3]); },
-                          {pin_flow::TypeAndConfirm(Operation::Check, "99999999", ""),
-                           Expect(ExpectError("The " + pin + " you entered is not correct.", [&] {
-                               triesAtTheWrongBox = CardState()[triesKey];
-                           }))});
-    pin_flow::WithDialogs([&] { m_window.Click(m_window.Page(c.page).buttons[3]); },
-                          {pin_flow::TypeAndConfirm(Operation::Check, c.current, ""),
-                           Expect(ExpectInformation(pin + " is correct", [&] {
-                               triesAtTheRightBox = CardState()[triesKey];
-                           }))});
+    pin_flow::WithDialogs(
+        [&] {
+            m_window.Click(m_window.Page(c.page).buttons[pin_flow::PageButtonOf(Operation::Check)]);
+        },
+        {pin_flow::TypeAndConfirm(Operation::Check, "99999999", ""),
+         Expect(ExpectError("The " + pin + " you entered is not correct.",
+                            [&] { triesAtTheWrongBox = CardState()[triesKey]; }))});
+    pin_flow::WithDialogs(
+        [&] {
+            m_window.Click(m_window.Page(c.page).buttons[pin_flow::PageButtonOf(Operation::Check)]);
+        },
+        {pin_flow::TypeAndConfirm(Operation::Check, c.current, ""),
+         Expect(ExpectInformation(pin + " is correct",
+                                  [&] { triesAtTheRightBox = CardState()[triesKey]; }))});
 
     EXPECT_EQ(triesAtTheWrongBox, "2");
     EXPECT_EQ(triesAtTheRightBox, "3");

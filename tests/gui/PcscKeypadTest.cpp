@@ -241,10 +241,7 @@ protected:
     {
         const CertificatePageView page =
             m_window.Page(isPin2 ? CertificatePage::Signature : CertificatePage::Authentication);
-        // The page's buttons: export, change, unblock, check.
-        m_window.Click(page.buttons[operation == Operation::Change    ? 1
-                                    : operation == Operation::Unblock ? 2
-                                                                      : 3]);
+        m_window.Click(page.buttons[pin_flow::PageButtonOf(operation)]);
     }
 
     HolderAtTheReader Holder(std::vector<std::string> entries) const

@@ -181,7 +181,7 @@ protected:
     {
         const CertificatePageView page = MainWindowTestAccess().Page(
             isPin2 ? CertificatePage::Signature : CertificatePage::Authentication);
-        MainWindowTestAccess().Click(page.buttons[4]);
+        MainWindowTestAccess().Click(page.buttons[PageButtonOf(Operation::Check)]);
     }
 };
 
@@ -217,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(Checks, PinCheckTest, ::testing::ValuesIn(kCases), Name
 
 void PressCheck(CertificatePage page)
 {
-    MainWindowTestAccess().Click(MainWindowTestAccess().Page(page).buttons[4]);
+    MainWindowTestAccess().Click(
+        MainWindowTestAccess().Page(page).buttons[PageButtonOf(Operation::Check)]);
 }
 
 // What the dialogs say before the holder acts: the warning that a wrong PIN costs a try, the

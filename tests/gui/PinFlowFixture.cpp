@@ -251,11 +251,20 @@ void PinFlowTest::Start(Operation operation, bool isPin2)
 {
     const CertificatePageView page = MainWindowTestAccess().Page(
         isPin2 ? CertificatePage::Signature : CertificatePage::Authentication);
-    // The page's buttons: export, change, unblock, check.
-    const std::size_t button = operation == Operation::Change    ? 1
-                               : operation == Operation::Unblock ? 2
-                                                                 : 3;
-    MainWindowTestAccess().Click(page.buttons[button]);
+    MainWindowTestAccess().Click(page.buttons[PageButtonOf(operation)]);
+}
+
+std::size_t PageButtonOf(Operation operation)
+{
+    switch (operation) {
+    case Operation::Change:
+        return 1;
+    case Operation::Unblock:
+        return 2;
+    case Operation::Check:
+        break;
+    }
+    return 4;
 }
 
 CK_RV TokenAnswerToLogin(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID slot, CK_USER_TYPE user,

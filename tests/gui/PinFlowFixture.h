@@ -37,6 +37,10 @@ enum class Operation
     Check
 };
 
+// Where the button that starts the operation sits among a page's buttons (export, change,
+// unblock, details, check).
+std::size_t PageButtonOf(Operation operation);
+
 // The dialogs one action is expected to show, in order, built at run time so that a table
 // of cases can hold them.
 using Expectation = std::shared_ptr<const wxModalExpectation>;
