@@ -273,16 +273,18 @@ void KelvaneFrame::BuildCertificatePage(const wxString& title, const PinButtonLa
     validityBox->Add(controls.validity, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
     pageSizer->Add(validityBox, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
-    // Above the PIN buttons, ending where they end.
+    // Above the PIN buttons, ending where they end: the PIN's state, and beside it the check,
+    // which asks the card what the line can only report. A fifth button in the row below
+    // would not fit the window.
+    auto* pinRow = new wxBoxSizer(wxHORIZONTAL);
     controls.pinState = AddStatusLine(page);
-    pageSizer->Add(controls.pinState, 0, wxALIGN_RIGHT | wxTOP | wxRIGHT, 10);
+    pinRow->Add(controls.pinState, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    controls.checkPinButton = AddPageButton(page, pinRow, pinLabels.check);
+    pageSizer->Add(pinRow, 0, wxALIGN_RIGHT | wxRIGHT, 5);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     controls.exportButton = AddPageButton(page, buttonRow, _("Export Certificate"));
     controls.detailsButton = AddPageButton(page, buttonRow, _("Details"));
-    // The check first: it changes nothing, and the holder who doubts a PIN tries it before
-    // changing it.
-    controls.checkPinButton = AddPageButton(page, buttonRow, pinLabels.check);
     controls.changePinButton = AddPageButton(page, buttonRow, pinLabels.change);
     controls.unblockPinButton = AddPageButton(page, buttonRow, pinLabels.unblock);
     pageSizer->Add(buttonRow, 0, wxALIGN_RIGHT | wxBOTTOM | wxRIGHT, 5);

@@ -208,15 +208,15 @@ TEST_F(KeyboardTest, TheCertificatePagesAreReachedAndReadInOrder)
 
     EXPECT_EQ(TabStops(Window()),
               (Lines{"tab Authentication Certificate", "tab Card Information", "First Name",
-                     "Last Name", "Personal Number", "Authority Name", "From", "To",
-                     "Export Certificate", "Details", "Check PIN1", "Change PIN1", "Unblock PIN1"}));
+                     "Last Name", "Personal Number", "Authority Name", "From", "To", "Check PIN1",
+                     "Export Certificate", "Details", "Change PIN1", "Unblock PIN1"}));
 
     PressGtkKey(Window(), GDK_KEY_Right);
     EXPECT_EQ(MainWindowTestAccess().CertificateNotebook()->GetSelection(), 1);
     EXPECT_EQ(TabStops(Window()),
               (Lines{"tab Signature Certificate", "tab Card Information", "First Name", "Last Name",
-                     "Personal Number", "Authority Name", "From", "To", "Export Certificate",
-                     "Details", "Check PIN2", "Change PIN2", "Unblock PIN2"}));
+                     "Personal Number", "Authority Name", "From", "To", "Check PIN2",
+                     "Export Certificate", "Details", "Change PIN2", "Unblock PIN2"}));
 }
 
 // With the card taken out, the arrow key that would turn to the card's pages brings the
