@@ -10,11 +10,7 @@ public:
     Pkcs11Login(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session)
         : m_module(module), m_session(session)
     {}
-    ~Pkcs11Login()
-    {
-        if (m_loggedIn)
-            m_module->C_Logout(m_session);
-    }
+    ~Pkcs11Login() { LogOut(); }
 
     Pkcs11Login(const Pkcs11Login&) = delete;
     Pkcs11Login& operator=(const Pkcs11Login&) = delete;
@@ -24,6 +20,14 @@ public:
         const CK_RV rv = m_module->C_Login(m_session, user, pin, pinLength);
         m_loggedIn = rv == CKR_OK;
         return rv;
+    }
+
+    // Ends a successful login now rather than when the object goes.
+    void LogOut()
+    {
+        if (m_loggedIn)
+            m_module->C_Logout(m_session);
+        m_loggedIn = false;
     }
 
 private:

@@ -195,28 +195,29 @@ KelvaneFrame::KelvaneFrame(wxWindow* parent, wxWindowID id, const wxString& titl
     m_notebookCertificates->Enable(false);
 
     const CertificatePageColours colours = ThemeColoursForPages();
-    BuildCertificatePage(
-        _("Authentication Certificate"), _("Change PIN1"), _("Unblock PIN1"), colours,
-        {m_panelAuth, m_textAuthFirstName, m_textAuthLastName, m_textAuthPersonalNumber,
-         m_textAuthAuthority, m_textAuthValidFrom, m_textAuthValidTo, m_labelAuthValidity,
-         m_labelAuthPinState, m_buttonAuthExport, m_buttonAuthDetails, m_buttonAuthChangePin,
-         m_buttonAuthUnblockPin});
+    BuildCertificatePage(_("Authentication Certificate"),
+                         {_("Check PIN1"), _("Change PIN1"), _("Unblock PIN1")}, colours,
+                         {m_panelAuth, m_textAuthFirstName, m_textAuthLastName,
+                          m_textAuthPersonalNumber, m_textAuthAuthority, m_textAuthValidFrom,
+                          m_textAuthValidTo, m_labelAuthValidity, m_labelAuthPinState,
+                          m_buttonAuthExport, m_buttonAuthDetails, m_buttonAuthChangePin,
+                          m_buttonAuthUnblockPin, m_buttonAuthCheckPin});
     m_notebookCertificates->AddPage(m_panelAuth, _("Authentication Certificate"), true);
 
-    BuildCertificatePage(_("Signature Certificate"), _("Change PIN2"), _("Unblock PIN2"), colours,
-                         {m_panelSign, m_textSignFirstName, m_textSignLastName,
-                          m_textSignPersonalNumber, m_textSignAuthority, m_textSignValidFrom,
-                          m_textSignValidTo, m_labelSignValidity, m_labelSignPinState,
-                          m_buttonSignExport, m_buttonSignDetails, m_buttonSignChangePin,
-                          m_buttonSignUnblockPin});
+    BuildCertificatePage(
+        _("Signature Certificate"), {_("Check PIN2"), _("Change PIN2"), _("Unblock PIN2")}, colours,
+        {m_panelSign, m_textSignFirstName, m_textSignLastName, m_textSignPersonalNumber,
+         m_textSignAuthority, m_textSignValidFrom, m_textSignValidTo, m_labelSignValidity,
+         m_labelSignPinState, m_buttonSignExport, m_buttonSignDetails, m_buttonSignChangePin,
+         m_buttonSignUnblockPin, m_buttonSignCheckPin});
     m_notebookCertificates->AddPage(m_panelSign, _("Signature Certificate"), false);
 
-    BuildCertificatePage(_("Ciphering Certificate"), _("Change PIN1"), _("Unblock PIN1"), colours,
-                         {m_panelCipher, m_textCipherFirstName, m_textCipherLastName,
-                          m_textCipherPersonalNumber, m_textCipherAuthority, m_textCipherValidFrom,
-                          m_textCipherValidTo, m_labelCipherValidity, m_labelCipherPinState,
-                          m_buttonCipherExport, m_buttonCipherDetails, m_buttonCipherChangePin,
-                          m_buttonCipherUnblockPin});
+    BuildCertificatePage(
+        _("Ciphering Certificate"), {_("Check PIN1"), _("Change PIN1"), _("Unblock PIN1")}, colours,
+        {m_panelCipher, m_textCipherFirstName, m_textCipherLastName, m_textCipherPersonalNumber,
+         m_textCipherAuthority, m_textCipherValidFrom, m_textCipherValidTo, m_labelCipherValidity,
+         m_labelCipherPinState, m_buttonCipherExport, m_buttonCipherDetails,
+         m_buttonCipherChangePin, m_buttonCipherUnblockPin, m_buttonCipherCheckPin});
     m_notebookCertificates->AddPage(m_panelCipher, _("Ciphering Certificate"), false);
 
     m_notebookCertificates->SetMinSize(wxSize(TabRowWidth(*m_notebookCertificates), -1));
@@ -259,8 +260,7 @@ void KelvaneFrame::DoGiveHelp(const wxString& text, bool show)
     wxFrame::DoGiveHelp(text, show);
 }
 
-void KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& changePinLabel,
-                                        const wxString& unblockPinLabel,
+void KelvaneFrame::BuildCertificatePage(const wxString& title, const PinButtonLabels& pinLabels,
                                         const CertificatePageColours& colours,
                                         const CertificatePageMembers& controls)
 {
@@ -300,15 +300,20 @@ void KelvaneFrame::BuildCertificatePage(const wxString& title, const wxString& c
     validityBox->Add(controls.validity, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
     pageSizer->Add(validityBox, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
-    // Above the PIN buttons, ending where they end.
+    // Above the PIN buttons, ending where they end: the PIN's state, and beside it the check,
+    // which asks the card what the line can only report. A fifth button in the row below
+    // would not fit the window.
+    auto* pinRow = new wxBoxSizer(wxHORIZONTAL);
     controls.pinState = AddStatusLine(page);
-    pageSizer->Add(controls.pinState, 0, wxALIGN_RIGHT | wxTOP | wxRIGHT, 10);
+    pinRow->Add(controls.pinState, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    controls.checkPinButton = AddPageButton(page, pinRow, pinLabels.check);
+    pageSizer->Add(pinRow, 0, wxALIGN_RIGHT | wxRIGHT, 5);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     controls.exportButton = AddPageButton(page, buttonRow, _("Export Certificate"));
     controls.detailsButton = AddPageButton(page, buttonRow, _("Details"));
-    controls.changePinButton = AddPageButton(page, buttonRow, changePinLabel);
-    controls.unblockPinButton = AddPageButton(page, buttonRow, unblockPinLabel);
+    controls.changePinButton = AddPageButton(page, buttonRow, pinLabels.change);
+    controls.unblockPinButton = AddPageButton(page, buttonRow, pinLabels.unblock);
     pageSizer->Add(buttonRow, 0, wxALIGN_RIGHT | wxBOTTOM | wxRIGHT, 5);
 
     page->SetSizer(pageSizer);
@@ -375,14 +380,17 @@ std::vector<KelvaneFrame::EventConnection> KelvaneFrame::EventConnections()
         {m_buttonAuthDetails, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonDetailsAuthentication)},
         {m_buttonAuthChangePin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonChangePin1)},
         {m_buttonAuthUnblockPin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonUnblockPin1)},
+        {m_buttonAuthCheckPin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonCheckPin1)},
         {m_buttonSignExport, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonExportSignature)},
         {m_buttonSignDetails, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonDetailsSignature)},
         {m_buttonSignChangePin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonChangePin2)},
         {m_buttonSignUnblockPin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonUnblockPin2)},
+        {m_buttonSignCheckPin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonCheckPin2)},
         {m_buttonCipherExport, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonExportCiphering)},
         {m_buttonCipherDetails, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonDetailsCiphering)},
         {m_buttonCipherChangePin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonChangePin1)},
         {m_buttonCipherUnblockPin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonUnblockPin1)},
+        {m_buttonCipherCheckPin, wxID_ANY, wxEVT_BUTTON, wxCommandEventHandler(KelvaneFrame::HandleButtonCheckPin1)},
         {this, ID_MENU_CARD_READER, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuCardReader)},
         {this, ID_MENU_ENGLISH, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuEnglish)},
         {this, ID_MENU_LATVIAN, wxEVT_MENU, wxCommandEventHandler(KelvaneFrame::HandleMenuLatvian)},

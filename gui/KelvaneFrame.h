@@ -73,6 +73,7 @@ protected:
     wxButton* m_buttonAuthDetails;
     wxButton* m_buttonAuthChangePin;
     wxButton* m_buttonAuthUnblockPin;
+    wxButton* m_buttonAuthCheckPin;
 
     wxPanel* m_panelSign;
     wxTextCtrl* m_textSignFirstName;
@@ -88,6 +89,7 @@ protected:
     wxButton* m_buttonSignDetails;
     wxButton* m_buttonSignChangePin;
     wxButton* m_buttonSignUnblockPin;
+    wxButton* m_buttonSignCheckPin;
 
     wxPanel* m_panelCipher;
     wxTextCtrl* m_textCipherFirstName;
@@ -103,6 +105,7 @@ protected:
     wxButton* m_buttonCipherDetails;
     wxButton* m_buttonCipherChangePin;
     wxButton* m_buttonCipherUnblockPin;
+    wxButton* m_buttonCipherCheckPin;
 
     wxMenuBar* m_menuBar;
     wxMenu* m_menuSettings;
@@ -118,10 +121,12 @@ protected:
     virtual void HandleButtonDetailsAuthentication(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonChangePin1(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonUnblockPin1(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonCheckPin1(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonExportSignature(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonDetailsSignature(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonChangePin2(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonUnblockPin2(wxCommandEvent& event) { event.Skip(); }
+    virtual void HandleButtonCheckPin2(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonExportCiphering(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleButtonDetailsCiphering(wxCommandEvent& event) { event.Skip(); }
     virtual void HandleMenuCardReader(wxCommandEvent& event) { event.Skip(); }
@@ -158,9 +163,16 @@ private:
         wxButton*& detailsButton;
         wxButton*& changePinButton;
         wxButton*& unblockPinButton;
+        wxButton*& checkPinButton;
     };
-    void BuildCertificatePage(const wxString& title, const wxString& changePinLabel,
-                              const wxString& unblockPinLabel,
+    // The PIN buttons' labels: "Check PIN1", "Change PIN1", "Unblock PIN1".
+    struct PinButtonLabels
+    {
+        wxString check;
+        wxString change;
+        wxString unblock;
+    };
+    void BuildCertificatePage(const wxString& title, const PinButtonLabels& pinLabels,
                               const CertificatePageColours& colours,
                               const CertificatePageMembers& controls);
     void BuildMenuBar();

@@ -29,6 +29,11 @@ void MyKelvaneFrame::HandleUnblockPin(bool isPin2)
     RunPinOperation(PinOperationKind::Unblock, PinKindFromFlag(isPin2));
 }
 
+void MyKelvaneFrame::HandleCheckPin(bool isPin2)
+{
+    RunPinOperation(PinOperationKind::Check, PinKindFromFlag(isPin2));
+}
+
 void MyKelvaneFrame::RunPinOperation(PinOperationKind operation, PinKind pin)
 {
     if (!m_card.Connected() || !m_card.ModuleLoaded())

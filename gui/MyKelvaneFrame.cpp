@@ -95,38 +95,38 @@ MyKelvaneFrame::PageControls(CertificateKind kind)
 {
     switch (kind) {
     case CertificateKind::Authentication:
-        return CertificatePageControls{m_panelAuth,
-                                       {m_textAuthFirstName, m_textAuthLastName,
-                                        m_textAuthPersonalNumber, m_textAuthAuthority,
-                                        m_textAuthValidFrom, m_textAuthValidTo},
-                                       {m_buttonAuthExport, m_buttonAuthChangePin,
-                                        m_buttonAuthUnblockPin, m_buttonAuthDetails},
-                                       &m_authenticationCertificate,
-                                       m_labelAuthValidity,
-                                       m_labelAuthPinState,
-                                       PinKind::Pin1};
+        return CertificatePageControls{
+            m_panelAuth,
+            {m_textAuthFirstName, m_textAuthLastName, m_textAuthPersonalNumber, m_textAuthAuthority,
+             m_textAuthValidFrom, m_textAuthValidTo},
+            {m_buttonAuthExport, m_buttonAuthChangePin, m_buttonAuthUnblockPin, m_buttonAuthDetails,
+             m_buttonAuthCheckPin},
+            &m_authenticationCertificate,
+            m_labelAuthValidity,
+            m_labelAuthPinState,
+            PinKind::Pin1};
     case CertificateKind::Signature:
-        return CertificatePageControls{m_panelSign,
-                                       {m_textSignFirstName, m_textSignLastName,
-                                        m_textSignPersonalNumber, m_textSignAuthority,
-                                        m_textSignValidFrom, m_textSignValidTo},
-                                       {m_buttonSignExport, m_buttonSignChangePin,
-                                        m_buttonSignUnblockPin, m_buttonSignDetails},
-                                       &m_signatureCertificate,
-                                       m_labelSignValidity,
-                                       m_labelSignPinState,
-                                       PinKind::Pin2};
+        return CertificatePageControls{
+            m_panelSign,
+            {m_textSignFirstName, m_textSignLastName, m_textSignPersonalNumber, m_textSignAuthority,
+             m_textSignValidFrom, m_textSignValidTo},
+            {m_buttonSignExport, m_buttonSignChangePin, m_buttonSignUnblockPin, m_buttonSignDetails,
+             m_buttonSignCheckPin},
+            &m_signatureCertificate,
+            m_labelSignValidity,
+            m_labelSignPinState,
+            PinKind::Pin2};
     case CertificateKind::Ciphering:
-        return CertificatePageControls{m_panelCipher,
-                                       {m_textCipherFirstName, m_textCipherLastName,
-                                        m_textCipherPersonalNumber, m_textCipherAuthority,
-                                        m_textCipherValidFrom, m_textCipherValidTo},
-                                       {m_buttonCipherExport, m_buttonCipherChangePin,
-                                        m_buttonCipherUnblockPin, m_buttonCipherDetails},
-                                       &m_cipheringCertificate,
-                                       m_labelCipherValidity,
-                                       m_labelCipherPinState,
-                                       PinKind::Pin1};
+        return CertificatePageControls{
+            m_panelCipher,
+            {m_textCipherFirstName, m_textCipherLastName, m_textCipherPersonalNumber,
+             m_textCipherAuthority, m_textCipherValidFrom, m_textCipherValidTo},
+            {m_buttonCipherExport, m_buttonCipherChangePin, m_buttonCipherUnblockPin,
+             m_buttonCipherDetails, m_buttonCipherCheckPin},
+            &m_cipheringCertificate,
+            m_labelCipherValidity,
+            m_labelCipherPinState,
+            PinKind::Pin1};
     }
     return std::nullopt;
 }
@@ -209,6 +209,11 @@ void MyKelvaneFrame::HandleButtonUnblockPin1(wxCommandEvent&)
     HandleUnblockPin(false);
 }
 
+void MyKelvaneFrame::HandleButtonCheckPin1(wxCommandEvent&)
+{
+    HandleCheckPin(false);
+}
+
 void MyKelvaneFrame::HandleButtonExportSignature(wxCommandEvent&)
 {
     ExportCert(m_signatureCertificate, _("signature"));
@@ -227,6 +232,11 @@ void MyKelvaneFrame::HandleButtonChangePin2(wxCommandEvent&)
 void MyKelvaneFrame::HandleButtonUnblockPin2(wxCommandEvent&)
 {
     HandleUnblockPin(true);
+}
+
+void MyKelvaneFrame::HandleButtonCheckPin2(wxCommandEvent&)
+{
+    HandleCheckPin(true);
 }
 
 void MyKelvaneFrame::HandleButtonExportCiphering(wxCommandEvent&)

@@ -76,6 +76,7 @@ public:
     // the holder chose Settings > Type PINs on the computer.
     void HandleChangePin(bool isPin2);
     void HandleUnblockPin(bool isPin2);
+    void HandleCheckPin(bool isPin2);
 
 private:
     // What one certificate page is made of, and the DER bytes kept for its export.
@@ -84,8 +85,8 @@ private:
         wxPanel* page;
         // First name, last name, personal number, authority name, valid from, valid to.
         std::array<wxTextCtrl*, 6> fields;
-        // Export, change PIN, unblock PIN, details.
-        std::array<wxButton*, 4> buttons;
+        // Export, change PIN, unblock PIN, details, check PIN.
+        std::array<wxButton*, 5> buttons;
         wxMemoryBuffer* certificate;
         // How long the certificate lasts; the state of the page's PIN.
         wxStaticText* validity;
@@ -134,10 +135,12 @@ private:
     void HandleButtonDetailsAuthentication(wxCommandEvent& event) override;
     void HandleButtonChangePin1(wxCommandEvent& event) override;
     void HandleButtonUnblockPin1(wxCommandEvent& event) override;
+    void HandleButtonCheckPin1(wxCommandEvent& event) override;
     void HandleButtonExportSignature(wxCommandEvent& event) override;
     void HandleButtonDetailsSignature(wxCommandEvent& event) override;
     void HandleButtonChangePin2(wxCommandEvent& event) override;
     void HandleButtonUnblockPin2(wxCommandEvent& event) override;
+    void HandleButtonCheckPin2(wxCommandEvent& event) override;
     void HandleButtonExportCiphering(wxCommandEvent& event) override;
     void HandleButtonDetailsCiphering(wxCommandEvent& event) override;
     void HandleMenuCardReader(wxCommandEvent& event) override;
@@ -157,8 +160,8 @@ private:
     void LogEndingCertificates();
     // Where the PIN operations may take the secrets, as the holder chose in the settings.
     KeypadUse ChosenKeypadUse() const;
-    // A PIN change or unblock from its button: the operation over the window, then the PIN's
-    // tries read again.
+    // A PIN change, unblock or check from its button: the operation over the window, then the
+    // PIN's tries read again.
     void RunPinOperation(PinOperationKind operation, PinKind pin);
     // The PIN lines of the pages, from the token flags the connection holds.
     void ShowPinStates();

@@ -1,6 +1,6 @@
-// Everything the holder and the log are told during a PIN change or unblock, in one table:
-// for each operation and each turn, the box and its text, and the log line. An unblock tells
-// the log little: only what happened on the reader's keypad, which the holder cannot see
+// Everything the holder and the log are told during a PIN change, unblock or check, in one
+// table: for each operation and each turn, the box and its text, and the log line. An unblock
+// tells the log little: only what happened on the reader's keypad, which the holder cannot see
 // anywhere else.
 
 #include "gui/PinOutcomeTexts.h"
@@ -9,6 +9,7 @@
 #include <wx/translation.h>
 
 #include "card/ReturnValueNames.h"
+#include "pin/PinState.h"
 
 namespace {
 
@@ -32,7 +33,10 @@ enum class Args
     ReturnValueAndPinWithReason,
     // As ReturnValueAndPin, and the box and the log say under it that the card may or may
     // not have taken the new PIN, which to try first and that the card counts the tries.
-    ReturnValueAndPinAnswerLost
+    ReturnValueAndPinAnswerLost,
+    // As Pin, and the box and the log say under it how many tries the card has left, when
+    // its token told.
+    PinAndTriesLeft
 };
 
 struct Row
@@ -48,6 +52,7 @@ struct Row
 
 constexpr PinOperationKind kChange = PinOperationKind::Change;
 constexpr PinOperationKind kUnblock = PinOperationKind::Unblock;
+constexpr PinOperationKind kCheck = PinOperationKind::Check;
 constexpr const char* kNone = nullptr;
 
 const char kSessionFailed[] =
@@ -126,6 +131,34 @@ const Row kRows[] = {
     // able to explain a card whose PIN works again, or not, after a box that said neither.
     {kUnblock, PinTurn::AnswerLost, Way::Any, PinBox::Error, kUnblockFailed, kNone,
      Args::ReturnValueAndPinAnswerLost},
+
+    // Check: every end goes to the log, the PIN never. A wrong PIN ends the check with the
+    // tries left rather than a question: each try costs one of the card's.
+    {kCheck, PinTurn::Requested, Way::Any, PinBox::None, kNone, "Check of %s requested",
+     Args::Pin},
+    // The keyboard dialog follows without a word.
+    {kCheck, PinTurn::KeypadCannot, Way::Any, PinBox::None, kNone, kNone, Args::None},
+    {kCheck, PinTurn::Done, Way::Any, PinBox::Information, wxTRANSLATE("%s is correct"),
+     "%s is correct", Args::Pin},
+    {kCheck, PinTurn::Cancelled, Way::Any, PinBox::None, kNone, kCancelledLog, Args::None},
+    {kCheck, PinTurn::Blocked, Way::Any, PinBox::Error,
+     wxTRANSLATE("%s is blocked: unblock it with the PUK"), "%s of the card is blocked",
+     Args::Pin},
+    {kCheck, PinTurn::WrongSecret, Way::Any, PinBox::Error,
+     wxTRANSLATE("The %s you entered is not correct."), "The %s entered is not correct",
+     Args::PinAndTriesLeft},
+    // Refused at its last try, or at a login the flags had not warned of.
+    {kCheck, PinTurn::Locked, Way::Any, PinBox::Error,
+     wxTRANSLATE("The card did not accept the PIN, and %s is now blocked: unblock it with the "
+                 "PUK."),
+     "The %s of the card is locked.", Args::Pin},
+    {kCheck, PinTurn::SlotNotOnCardReader, Way::Any, PinBox::Error, kSessionFailed,
+     kSessionFailedLog, Args::ReturnValue},
+    {kCheck, PinTurn::SessionFailed, Way::Any, PinBox::Error, kSessionFailed, kSessionFailedLog,
+     Args::ReturnValue},
+    {kCheck, PinTurn::LoginFailed, Way::Any, PinBox::Error,
+     wxTRANSLATE("Error \"%s\" while checking %s of the card"),
+     "Error \"%s\" while checking %s of the card", Args::ReturnValueAndPin},
 };
 // clang-format on
 
@@ -211,6 +244,7 @@ wxString Filled(const wxString& text, Args args, const wxString& pinName, CK_RV 
     case Args::None:
         return text;
     case Args::Pin:
+    case Args::PinAndTriesLeft:
         return wxString::Format(text, pinName);
     case Args::ReturnValue:
         return wxString::Format(text, GetReturnValueName(rv));
@@ -229,6 +263,14 @@ wxString NewPinRefusalReason(CK_RV rv, const wxString& pinName)
             return wxString::Format(wxGetTranslation(reason.text), pinName);
     }
     return wxString();
+}
+
+// The log's count of the tries, in English as the log is written.
+wxString TriesLeftLogPart(int tries)
+{
+    if (tries == 1)
+        return "; last try left";
+    return wxString::Format("; %d tries left", tries);
 }
 
 } // namespace
@@ -266,7 +308,7 @@ wxString PinName(PinKind pin)
 }
 
 PinMessage PinMessageFor(PinOperationKind operation, PinKind pin, PinTurn turn, PinEntryWay way,
-                         CK_RV rv)
+                         CK_RV rv, std::optional<int> triesLeft)
 {
     PinMessage message;
     const Row* row = FindRow(operation, turn, way);
@@ -286,6 +328,10 @@ PinMessage PinMessageFor(PinOperationKind operation, PinKind pin, PinTurn turn, 
     }
     if (row->logLine)
         message.logLine = Filled(row->logLine, row->args, pinName, rv);
+    if (row->args == Args::PinAndTriesLeft && triesLeft) {
+        message.boxText += "\n" + PinTriesText(pinName, *triesLeft);
+        message.logLine += TriesLeftLogPart(*triesLeft);
+    }
     if (row->args == Args::ReturnValueAndPinAnswerLost) {
         const char* note = operation == kChange ? kChangeAnswerLost : kUnblockAnswerLost;
         message.boxText += "\n" + EveryPinName(wxGetTranslation(note), pinName);

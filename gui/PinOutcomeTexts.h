@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <wx/string.h>
 
 #include <p11-kit/pkcs11.h>
@@ -55,10 +57,10 @@ struct PinMessage
 };
 
 // The words of the turn for this operation on this PIN, with the module's answer that led
-// to it where the words name it. The way matters only where an unblock tells the log of a
-// keypad entry alone.
+// to it where the words name it, and the tries left where a check's wrong PIN tells them.
+// The way matters only where an unblock tells the log of a keypad entry alone.
 PinMessage PinMessageFor(PinOperationKind operation, PinKind pin, PinTurn turn, PinEntryWay way,
-                         CK_RV rv = CKR_OK);
+                         CK_RV rv = CKR_OK, std::optional<int> triesLeft = std::nullopt);
 
 // "PIN1" or "PIN2", in the display language.
 wxString PinName(PinKind pin);

@@ -6,6 +6,8 @@
 #include "gui/MessageBoxes.h"
 #include "gui/MyChangePinDlg.h"
 #include "gui/MyChangePinPadDlg.h"
+#include "gui/MyCheckPinDlg.h"
+#include "gui/MyCheckPinPadDlg.h"
 #include "gui/MyUnblockPinDlg.h"
 #include "gui/MyUnblockPinPadDlg.h"
 #include "gui/PinOutcomeTexts.h"
@@ -59,9 +61,19 @@ int WindowPinHolder::ShowModalWithIcon(wxDialog& dialog) const
 
 std::unique_ptr<TypedPins> WindowPinHolder::TypePins(int triesLeft)
 {
-    if (m_operation == PinOperationKind::Change)
+    switch (m_operation) {
+    case PinOperationKind::Change:
         return TypeOn<MyChangePinDlg>(triesLeft, &MyChangePinDlg::GetCurrentPin);
-    return TypeOn<MyUnblockPinDlg>(triesLeft, &MyUnblockPinDlg::GetPuk);
+    case PinOperationKind::Unblock:
+        return TypeOn<MyUnblockPinDlg>(triesLeft, &MyUnblockPinDlg::GetPuk);
+    case PinOperationKind::Check:
+        break;
+    }
+    // A check takes the PIN alone: there is no new one.
+    MyCheckPinDlg dialog(&m_window, triesLeft, m_pin == PinKind::Pin2);
+    if (ShowModalWithIcon(dialog) != wxID_OK)
+        return nullptr;
+    return std::make_unique<TypedPins>(dialog.GetPin(), wxString());
 }
 
 template <class Dialog>
@@ -77,9 +89,15 @@ std::unique_ptr<TypedPins> WindowPinHolder::TypeOn(int triesLeft,
 
 CK_RV WindowPinHolder::EnterOnKeypad(int triesLeft, const KeypadCall& call)
 {
-    if (call.Operation() == PinOperationKind::Change)
+    switch (call.Operation()) {
+    case PinOperationKind::Change:
         return FollowOnKeypad<MyChangePinPadDlg>(triesLeft, call);
-    return FollowOnKeypad<MyUnblockPinPadDlg>(triesLeft, call);
+    case PinOperationKind::Unblock:
+        return FollowOnKeypad<MyUnblockPinPadDlg>(triesLeft, call);
+    case PinOperationKind::Check:
+        break;
+    }
+    return FollowOnKeypad<MyCheckPinPadDlg>(triesLeft, call);
 }
 
 template <class Dialog> CK_RV WindowPinHolder::FollowOnKeypad(int triesLeft, const KeypadCall& call)
@@ -109,8 +127,8 @@ void WindowPinHolder::SayKeypadCannot()
 
 void WindowPinHolder::Tell(const PinOutcome& outcome)
 {
-    Show(&m_window,
-         PinMessageFor(m_operation, m_pin, TurnOf(outcome.kind), outcome.way, outcome.rv));
+    Show(&m_window, PinMessageFor(m_operation, m_pin, TurnOf(outcome.kind), outcome.way, outcome.rv,
+                                  outcome.triesLeft));
 }
 
 void WindowPinHolder::BusyBegins()

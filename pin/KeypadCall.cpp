@@ -12,6 +12,9 @@ CK_RV KeypadCall::Make() const
         if (login != CKR_OK)
             return login;
     }
+    // The login was the whole check; the operation logs it out once the dialog has ended.
+    if (!rules.makesPinCall)
+        return CKR_OK;
     // Null PINs of length 0 make the reader collect them on its keypad.
     return MakePinCall(m_module, m_session, m_operation, nullptr, 0, nullptr, 0);
 }

@@ -4,8 +4,8 @@
 
 #include "pin/PinOperations.h"
 
-// The one blocking module call sequence of a change or unblock on the reader's keypad, which
-// returns only once the holder has finished there. The operation opens the session before
+// The one blocking module call sequence of a change, unblock or check on the reader's keypad,
+// which returns only once the holder has finished there. The operation opens the session before
 // and closes it after; the keypad dialog has it made on a worker thread while it shows.
 class KeypadCall
 {
@@ -14,8 +14,8 @@ public:
         : m_module(module), m_session(session), m_operation(operation)
     {}
 
-    // The module's return value: that of the keypad's login when the card refused it,
-    // otherwise that of the change or unblock.
+    // The module's return value: that of the keypad's login when the card refused it, or
+    // when the login was the whole check; otherwise that of the change or unblock.
     CK_RV Make() const;
 
     PinOperationKind Operation() const { return m_operation; }

@@ -10,7 +10,7 @@
 class KeypadCall;
 
 // The two secrets typed on the keyboard: the one that logs in (the current PIN or the PUK)
-// and the new PIN. Both are wiped at the latest when the object goes.
+// and the new PIN, which a check has none of (empty). Both are wiped at the latest when the object goes.
 struct TypedPins
 {
     TypedPins(const wxString& login, const wxString& newPin) : loginSecret(login), newPin(newPin) {}
@@ -38,7 +38,7 @@ public:
     virtual void SayKeypadCannot() = 0;
     // The operation is over. Told as soon as the answer is known: after a keypad entry once
     // its session has closed, after a keyboard entry before its login is logged out and its
-    // session closed, as the holder has always met it.
+    // session closed, as the holder has always met it; a check's right PIN once both are.
     virtual void Tell(const PinOutcome& outcome) = 0;
 
     // The module works for the holder, who has nothing to do until it returns.

@@ -76,6 +76,10 @@ PinOperation::Step PinOperation::KeypadEntry(int triesLeft)
     rv = m_holder.EnterOnKeypad(triesLeft,
                                 KeypadCall(m_module, session.Handle(), m_request.operation));
     // The worker's call has returned; the session has served and goes before any message.
+    // A check's login is ended first, here on the caller's thread like every call but the
+    // keypad's own.
+    if (!m_rules.makesPinCall && rv == CKR_OK)
+        m_module->C_Logout(session.Handle());
     session.Close();
 
     if (const std::optional<Step> step = AfterRefusedSecret(rv, way))
@@ -89,7 +93,9 @@ PinOperation::Step PinOperation::KeypadEntry(int triesLeft)
         m_holder.SayKeypadCannot();
         return {Next::UseKeyboard};
     default:
-        return Finish({CallFailure(rv), rv, way});
+        // Where the keypad's login is the whole operation, its failure is the login's.
+        return Finish(
+            {m_rules.makesPinCall ? CallFailure(rv) : PinOutcomeKind::LoginFailed, rv, way});
     }
 }
 
@@ -118,6 +124,15 @@ PinOperation::Step PinOperation::KeyboardEntry(int triesLeft)
     if (rv != CKR_OK)
         return Finish({PinOutcomeKind::LoginFailed, rv, way});
 
+    if (!m_rules.makesPinCall) {
+        // The login was the whole check. It ends before the holder is told: nothing may use
+        // the card's verified PIN while the box waits.
+        typed->loginSecret.Wipe();
+        login.LogOut();
+        session.Close();
+        return Finish({PinOutcomeKind::Done, rv, way});
+    }
+
     // A secret the call does not take has served at the login.
     if (!m_rules.callTakesLoginSecret)
         typed->loginSecret.Wipe();
@@ -142,6 +157,8 @@ std::optional<PinOperation::Step> PinOperation::AfterRefusedSecret(CK_RV rv, Pin
 {
     switch (rv) {
     case CKR_PIN_INCORRECT:
+        if (!m_rules.offersRetryAfterWrongSecret)
+            return FinishWrongSecret(rv, way);
         if (m_holder.AskRetryAfterWrongSecret())
             return Step{Next::TryAgain};
         return Finish({PinOutcomeKind::WrongSecret, rv, way});
@@ -150,6 +167,25 @@ std::optional<PinOperation::Step> PinOperation::AfterRefusedSecret(CK_RV rv, Pin
     default:
         return std::nullopt;
     }
+}
+
+PinOperation::Step PinOperation::FinishWrongSecret(CK_RV rv, PinEntryWay way)
+{
+    CK_TOKEN_INFO info{};
+    {
+        HolderBusy busy(m_holder);
+        if (m_module->C_GetTokenInfo(m_request.pinSlot, &info) != CKR_OK)
+            return Finish({PinOutcomeKind::WrongSecret, rv, way, std::nullopt});
+    }
+    // Only a check ends at a wrong secret, and its secret is the holder's PIN. No count is
+    // made up where the token tells none.
+    if (!UserPinCountReported(info.flags))
+        return Finish({PinOutcomeKind::WrongSecret, rv, way, std::nullopt});
+    const std::optional<int> tries = m_rules.triesLeft(info.flags);
+    // The try just spent was the last one.
+    if (!tries)
+        return Finish({PinOutcomeKind::Locked, rv, way});
+    return Finish({PinOutcomeKind::WrongSecret, rv, way, tries});
 }
 
 PinOperation::Step PinOperation::Finish(const PinOutcome& outcome)

@@ -9,12 +9,13 @@
 #include "pin/PinOperations.h"
 #include "pin/PinOutcome.h"
 
-// A PIN change or unblock, on the keyboard or the reader's keypad: read the PIN's state from
-// its token, choose the keypad or the keyboard, have the holder enter the secrets, log in and
-// act, and start again when the holder wants another try after a wrong secret. Every session
-// opened here is closed and every successful login is followed by a logout, on every path;
-// every typed secret is wiped as soon as it has served. What differs between a change and an
-// unblock comes from their rules; what the holder sees, from the holder side.
+// A PIN change, unblock or check, on the keyboard or the reader's keypad: read the PIN's state
+// from its token, choose the keypad or the keyboard, have the holder enter the secrets, log in
+// and act (a check only logs in), and start again when the holder wants another try after a
+// wrong secret. Every session opened here is closed and every successful login is followed by
+// a logout, on every path; every typed secret is wiped as soon as it has served. What differs
+// between a change, an unblock and a check comes from their rules; what the holder sees, from
+// the holder side.
 class PinOperation
 {
 public:
@@ -57,6 +58,9 @@ private:
     Step KeyboardEntry(int triesLeft);
     // What a refused or locked secret leads to; nullopt for any other answer.
     std::optional<Step> AfterRefusedSecret(CK_RV rv, PinEntryWay way);
+    // A wrong PIN where no retry is offered: the end, with the tries the token now reports,
+    // or locked when it reports none.
+    Step FinishWrongSecret(CK_RV rv, PinEntryWay way);
     // How a change or unblock that did not succeed ended, from the module's answer to it.
     static PinOutcomeKind CallFailure(CK_RV rv);
     // Tells the holder the outcome, which ends the operation.

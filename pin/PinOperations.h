@@ -4,12 +4,14 @@
 
 #include "card/PinKind.h"
 
-// The two things the holder can do to a PIN: give a new one while the current one is known,
-// or give a new one with the PUK, which also fills the PIN's counter again.
+// What the holder can do to a PIN: give a new one while the current one is known, give a new
+// one with the PUK, which also fills the PIN's counter again, or only learn whether the PIN
+// they remember is the card's, which changes nothing but the counter.
 enum class PinOperationKind
 {
     Change,
-    Unblock
+    Unblock,
+    Check
 };
 
 // Where the holder types the secrets when the PIN's token reports a keypad on its reader.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <p11-kit/pkcs11.h>
 
 #include "card/CardGoneAnswers.h"
@@ -14,7 +16,8 @@ enum class PinOutcomeKind
     Cancelled,
     // The secret that would log in has no tries left.
     Blocked,
-    // The card refused the PIN or PUK and the holder did not want another try.
+    // The card refused the PIN or PUK and the holder did not want another try; at a check,
+    // which offers none, the card refused the PIN.
     WrongSecret,
     // The card refused the PIN or PUK and will take none any more.
     Locked,
@@ -43,6 +46,9 @@ struct PinOutcome
     // The module's answer that ended the operation; CKR_OK when none did (Done, Blocked).
     CK_RV rv = CKR_OK;
     PinEntryWay way = PinEntryWay::Keyboard;
+    // After a wrong PIN at a check: the tries the card has left, as its token tells them
+    // once the PIN was refused; nullopt when the token could not tell, and at every other end.
+    std::optional<int> triesLeft = std::nullopt;
 
     bool operator==(const PinOutcome&) const = default;
 };

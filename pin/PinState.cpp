@@ -11,14 +11,6 @@ constexpr CK_FLAGS kUserPinStateFlags =
     CKF_USER_PIN_COUNT_LOW | CKF_USER_PIN_FINAL_TRY | CKF_USER_PIN_LOCKED;
 constexpr CK_FLAGS kPukStateFlags = CKF_SO_PIN_COUNT_LOW | CKF_SO_PIN_FINAL_TRY | CKF_SO_PIN_LOCKED;
 
-wxString TriesText(const wxString& pinName, int tries)
-{
-    if (tries == 1)
-        return wxString::Format(_("%s: last try"), pinName);
-    return wxString::Format(wxPLURAL("%s: %d try left", "%s: %d tries left", tries), pinName,
-                            tries);
-}
-
 // Nothing when the PUK's flags say nothing: a PUK with all its tries is no news.
 wxString PukPart(CK_FLAGS tokenFlags)
 {
@@ -27,10 +19,18 @@ wxString PukPart(CK_FLAGS tokenFlags)
     const std::optional<int> tries = PukTriesLeft(tokenFlags);
     if (!tries)
         return _("PUK is blocked");
-    return TriesText(_("PUK"), *tries);
+    return PinTriesText(_("PUK"), *tries);
 }
 
 } // namespace
+
+wxString PinTriesText(const wxString& pinName, int tries)
+{
+    if (tries == 1)
+        return wxString::Format(_("%s: last try"), pinName);
+    return wxString::Format(wxPLURAL("%s: %d try left", "%s: %d tries left", tries), pinName,
+                            tries);
+}
 
 wxString PinStateLine(std::optional<CK_FLAGS> tokenFlags, const wxString& pinName)
 {
@@ -43,7 +43,7 @@ wxString PinStateLine(std::optional<CK_FLAGS> tokenFlags, const wxString& pinNam
     if ((*tokenFlags & kUserPinStateFlags) == 0) {
         pin = wxString::Format(_("%s is not blocked"), pinName);
     } else if (const std::optional<int> tries = UserPinTriesLeft(*tokenFlags)) {
-        pin = TriesText(pinName, *tries);
+        pin = PinTriesText(pinName, *tries);
     } else if (pukBlocked) {
         // The PUK cannot help any more: the line does not send the holder to it.
         pin = wxString::Format(_("%s is blocked"), pinName);

@@ -15,5 +15,8 @@
 // when the flags are unknown (the token's information was not read, or could not be).
 wxString PinStateLine(std::optional<CK_FLAGS> tokenFlags, const wxString& pinName);
 
+// The part of the line that counts the tries: "PIN1: 2 tries left", "PIN1: last try".
+wxString PinTriesText(const wxString& pinName, int tries);
+
 // Whether the line draws attention: a PIN or the PUK is low or blocked.
 bool PinStateWarns(std::optional<CK_FLAGS> tokenFlags);

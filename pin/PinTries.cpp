@@ -33,3 +33,9 @@ std::optional<int> PukTriesLeft(CK_FLAGS tokenFlags)
 {
     return TriesLeft(tokenFlags, {CKF_SO_PIN_FINAL_TRY, CKF_SO_PIN_COUNT_LOW, CKF_SO_PIN_LOCKED});
 }
+
+bool UserPinCountReported(CK_FLAGS tokenFlags)
+{
+    return (tokenFlags & (CKF_USER_PIN_FINAL_TRY | CKF_USER_PIN_COUNT_LOW | CKF_USER_PIN_LOCKED)) !=
+           0;
+}

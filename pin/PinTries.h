@@ -12,5 +12,9 @@
 std::optional<int> UserPinTriesLeft(CK_FLAGS tokenFlags); // PIN1 or PIN2
 std::optional<int> PukTriesLeft(CK_FLAGS tokenFlags);     // the security officer's PIN
 
+// Whether the flags say anything of the PIN's count: a token that raises none of its state
+// flags (OpenSC's, until the last try) may have lost tries all the same.
+bool UserPinCountReported(CK_FLAGS tokenFlags);
+
 // The tries offered when the token cannot be asked.
 inline constexpr int kTriesWhenUnknown = 3;

@@ -13,9 +13,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVANE_MEMCHECK_BUILD:-$root/build/memcheck}
 
-# Reading the card (first and second connect, discovery), every PIN change and unblock on the
-# keyboard and the pinpad with their outcomes, a card pulled out, and an export.
+# Reading the card (first and second connect, discovery), every PIN change, unblock and check
+# on the keyboard and the pinpad with their outcomes, a card pulled out, and an export.
 flows='CardReadingTest.*:CardDiscoveryTest.*:PinChangeTest.*:PinUnblockTest.*:PinPadTest.*'
+flows+=':Checks/PinCheckTest.*'
 flows+=':*/KeyboardOutcomeTest.*:*/PinPadOutcomeTest.*:PinSecretsTest.*:CardPulledOutTest.*'
 flows+=':CertificateExportTest.*'
 # The failure paths, where a session, a buffer or a dialog is most easily left behind: every

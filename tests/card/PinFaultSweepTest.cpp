@@ -154,10 +154,32 @@ std::vector<SweepRow> KeypadRetryRows(PinOperationKind operation)
     return rows;
 }
 
+// A check is a login and its logout: a failing logout or close leaves the PIN found right.
+std::vector<SweepRow> CheckKeyboardRows()
+{
+    return {StillDone("C_GetTokenInfo", 1, kKeyboard, {kKeyboard3}),
+            Fails("C_OpenSession", 1, Kind::SessionFailed, kKeyboard, {kKeyboard3}),
+            Fails("C_Login", 1, Kind::LoginFailed, kKeyboard, {kKeyboard3}),
+            StillDone("C_Logout", 1, kKeyboard, {kKeyboard3}),
+            StillDone("C_CloseSession", 1, kKeyboard, {kKeyboard3})};
+}
+
+// The keypad's login is the whole check: its failure is the login's.
+std::vector<SweepRow> CheckKeypadRows()
+{
+    return {StillDone("C_GetTokenInfo", 1, kKeyboard, {kKeyboard3}),
+            Fails("C_OpenSession", 1, Kind::SessionFailed, kKeypad, {}),
+            Fails("C_Login", 1, Kind::LoginFailed, kKeypad, {kKeypad3}),
+            StillDone("C_Logout", 1, kKeypad, {kKeypad3}),
+            StillDone("C_CloseSession", 1, kKeypad, {kKeypad3})};
+}
+
 SweepFlow Flow(const char* name, PinOperationKind operation, PinKind pin, bool keypad, bool retry)
 {
     std::vector<SweepRow> rows;
-    if (retry)
+    if (operation == PinOperationKind::Check)
+        rows = keypad ? CheckKeypadRows() : CheckKeyboardRows();
+    else if (retry)
         rows = keypad ? KeypadRetryRows(operation) : KeyboardRetryRows(operation);
     else
         rows = keypad ? KeypadRows(operation) : KeyboardRows(operation);
@@ -166,6 +188,7 @@ SweepFlow Flow(const char* name, PinOperationKind operation, PinKind pin, bool k
 
 constexpr PinOperationKind kChange = PinOperationKind::Change;
 constexpr PinOperationKind kUnblock = PinOperationKind::Unblock;
+constexpr PinOperationKind kCheck = PinOperationKind::Check;
 
 const SweepFlow kFlows[] = {
     Flow("ChangePin1Keyboard", kChange, PinKind::Pin1, false, false),
@@ -180,6 +203,10 @@ const SweepFlow kFlows[] = {
     Flow("ChangePin1KeypadRetry", kChange, PinKind::Pin1, true, true),
     Flow("UnblockPin1KeyboardRetry", kUnblock, PinKind::Pin1, false, true),
     Flow("UnblockPin1KeypadRetry", kUnblock, PinKind::Pin1, true, true),
+    Flow("CheckPin1Keyboard", kCheck, PinKind::Pin1, false, false),
+    Flow("CheckPin2Keyboard", kCheck, PinKind::Pin2, false, false),
+    Flow("CheckPin1Keypad", kCheck, PinKind::Pin1, true, false),
+    Flow("CheckPin2Keypad", kCheck, PinKind::Pin2, true, false),
 };
 
 constexpr CK_RV kFailures[] = {CKR_GENERAL_ERROR, CKR_DEVICE_REMOVED, CKR_SESSION_HANDLE_INVALID,
@@ -216,6 +243,10 @@ protected:
         m_holder.typed.push_back(Typed{Secret(), NewPin()});
         if (!flow.keypad)
             return;
+        if (flow.operation == kCheck) {
+            QueueKeypad(Secret(), nullptr);
+            return;
+        }
         if (flow.operation == kChange) {
             if (flow.retry)
                 QueueKeypad(WrongSecret(), NewPin());

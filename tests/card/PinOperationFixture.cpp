@@ -226,4 +226,6 @@ void PrintTo(const PinOutcome& outcome, std::ostream* out)
     std::snprintf(rv, sizeof rv, "0x%08lX", static_cast<unsigned long>(outcome.rv));
     *out << pin_operation::KindName(outcome.kind) << " (" << rv << ") on the "
          << (outcome.way == PinEntryWay::Keypad ? "keypad" : "keyboard");
+    if (outcome.triesLeft)
+        *out << ", " << *outcome.triesLeft << " tries left";
 }

@@ -3,12 +3,13 @@
 # has less room than on a plain X11 display: with large text (GDK_DPI_SCALE=2), in English
 # and in the longer words of Latvian, and on Wayland, where GTK draws the title bar inside the
 # window. The main window after connecting, on each certificate page, each keyboard PIN
-# dialog, the reader choice, Diagnostics, About (with its Developers section closed and open)
-# and, on a card in a keypad reader, the keypad's PIN change dialog are read through the
-# accessibility bus: each label, field, button and tab must lie inside its window and clear of
-# the others, each label's text must lie whole inside the label, and each dialog is announced
-# as a dialog. Everything is done through the bus as well (on Wayland no X keyboard or pointer
-# reaches the program); on Wayland a PIN change is also carried through to its end.
+# dialog (change, unblock, check), the reader choice, Diagnostics, About (with its Developers
+# section closed and open) and, on a card in a keypad reader, the keypad's PIN change and PIN
+# check dialogs are read through the accessibility bus: each label, field, button and tab must
+# lie inside its window and clear of the others, each label's text must lie whole inside the
+# label, and each dialog is announced as a dialog. Everything is done through the bus as well
+# (on Wayland no X keyboard or pointer reaches the program); on Wayland a PIN change is also
+# carried through to its end.
 source "$(dirname "$0")/accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
 
@@ -36,21 +37,23 @@ if [ "$CASE" == large_text_latvian ]; then
     LANGUAGE_CODE=lv_LV.UTF-8 CONNECT="Pieslēgties karšu lasītājam" CANCEL=Atcelt
     PAGES=("Autentifikācijas sertifikāts" "Paraksta sertifikāts" "Šifrēšanas sertifikāts")
     DIALOGS=("${PAGES[0]}:Mainīt PIN1" "${PAGES[0]}:Atbloķēt PIN1" "${PAGES[1]}:Mainīt PIN2"
-        "${PAGES[1]}:Atbloķēt PIN2")
+        "${PAGES[1]}:Atbloķēt PIN2" "${PAGES[0]}:Pārbaudīt PIN1" "${PAGES[1]}:Pārbaudīt PIN2")
     # Each as menu item|title|the button that closes it[|a section to open:the picture in it].
     MENU_DIALOGS=("Karšu lasītājs|Lūdzu, izvēlieties lasītāju, ko lietot|Atcelt"
         "Diagnostika|Diagnostika|Aizvērt"
         "Par programmu|Par Kelvane|Labi|Izstrādātāji:Kelvane izstrādātāju logotips")
     KEYPAD_PROMPT="Karšu lasītāja tastatūrā ievadiet:"
+    KEYPAD_CHECK="Pārbaudīt PIN1" KEYPAD_CHECK_PROMPT="Karšu lasītāja tastatūrā ievadiet savu PIN1"
 else
     LANGUAGE_CODE=en_US.UTF-8 CONNECT="Connect to a card reader" CANCEL=Cancel
     PAGES=("Authentication Certificate" "Signature Certificate" "Ciphering Certificate")
     DIALOGS=("${PAGES[0]}:Change PIN1" "${PAGES[0]}:Unblock PIN1" "${PAGES[1]}:Change PIN2"
-        "${PAGES[1]}:Unblock PIN2")
+        "${PAGES[1]}:Unblock PIN2" "${PAGES[0]}:Check PIN1" "${PAGES[1]}:Check PIN2")
     MENU_DIALOGS=("Card Reader|Please choose your prefered reader to use|Cancel"
         "Diagnostics|Diagnostics|Close"
         "About|About Kelvane|OK|Developers:Logo of the Kelvane developers")
     KEYPAD_PROMPT="On the card reader's keypad, type:"
+    KEYPAD_CHECK="Check PIN1" KEYPAD_CHECK_PROMPT="On the card reader's keypad, type your PIN1"
 fi
 KEYPAD_DIALOG=${DIALOGS[0]#*:}
 
@@ -154,10 +157,11 @@ keypad_reader_state() {
 }
 
 # A program of its own, with the environment assignments given, on the card in a keypad
-# reader: the PIN change dialog that tells what to type on the keypad, opened with its button.
+# reader: the pinpad dialog that tells what to type on the keypad, opened with its button.
 # The program before it is ended first.
-check_keypad_dialog() { # [env assignments...]
-    local home state
+check_keypad_dialog() { # dialog prompt [env assignments...]
+    local home state dialog=$1 prompt=$2
+    shift 2
     kill "$APP" 2>/dev/null || true
     wait "$APP" 2>/dev/null || true
     new_home home
@@ -167,13 +171,17 @@ check_keypad_dialog() { # [env assignments...]
     start_program "$home" KELVANE_SIM_STATE="$state" "$@"
     connect "$home" || return 1
     "$WINDOW_TOOL" select "$PROGRAM" "$MAIN_TITLE" "${PAGES[0]}" || fail "no page [${PAGES[0]}]"
-    "$WINDOW_TOOL" press "$PROGRAM" "$MAIN_TITLE" "$KEYPAD_DIALOG" ||
-        { fail "no button [$KEYPAD_DIALOG]"; return 1; }
-    "$WINDOW_TOOL" boxes "$PROGRAM" "$KEYPAD_DIALOG" label >/dev/null ||
-        { fail "[$KEYPAD_DIALOG] did not open"; return 1; }
-    expect_dialog_layout "$KEYPAD_DIALOG" "keypad-$KEYPAD_DIALOG"
-    grep -qF "label [$KEYPAD_PROMPT" <<<"$REPORT" ||
-        fail "[$KEYPAD_DIALOG] does not tell what to type on the keypad: $REPORT"
+    "$WINDOW_TOOL" press "$PROGRAM" "$MAIN_TITLE" "$dialog" || { fail "no button [$dialog]"; return 1; }
+    "$WINDOW_TOOL" boxes "$PROGRAM" "$dialog" label >/dev/null || { fail "[$dialog] did not open"; return 1; }
+    expect_dialog_layout "$dialog" "keypad-$dialog"
+    grep -qF "label [$prompt" <<<"$REPORT" ||
+        fail "[$dialog] does not tell what to type on the keypad: $REPORT"
+}
+
+# The keypad's PIN change dialog and its PIN check dialog, each in a program of its own.
+check_keypad_dialogs() { # [env assignments...]
+    check_keypad_dialog "$KEYPAD_DIALOG" "$KEYPAD_PROMPT" "$@"
+    check_keypad_dialog "$KEYPAD_CHECK" "$KEYPAD_CHECK_PROMPT" "$@"
 }
 
 # Fills the open Change PIN1 dialog, presses OK and answers the box; stops at the first step
@@ -199,7 +207,7 @@ large_text | large_text_latvian)
     new_home home
     start_program "$home" GDK_DPI_SCALE=2
     check_windows "$home"
-    check_keypad_dialog GDK_DPI_SCALE=2
+    check_keypad_dialogs GDK_DPI_SCALE=2
     ;;
 wayland)
     start_weston
@@ -214,7 +222,7 @@ wayland)
     if open_dialog "Change PIN1"; then
         change_pin1_through_the_bus "$home" || true
     fi
-    check_keypad_dialog GDK_BACKEND=wayland
+    check_keypad_dialogs GDK_BACKEND=wayland
     ;;
 *)
     fail "unknown case $CASE"

@@ -401,6 +401,25 @@ INSTANTIATE_TEST_SUITE_P(
                         "Brīdinājums"}),
     NameOfCase());
 
+// A check would spend a try of another holder's PIN: it does not start either.
+TEST_F(CardWatchTest, ACheckOnACardChangedSinceItWasShownDoesNotStart)
+{
+    StartFollowing(ReaderStateText(kReaderName, HolderCardText()));
+    ASSERT_EQ(sim_remove_card(kReader), 0) << sim_last_error();
+    ASSERT_EQ(sim_insert_card(kReader, SecondHolderCardText().c_str()), 0) << sim_last_error();
+
+    WithDialogs(
+        [&] { Start(Operation::Check, false); },
+        {Expect(ExpectWarning("The card was changed. Kelvane now shows the card in the reader."))});
+
+    EXPECT_EQ(ShownFirstName(), "Anna");
+    const Lines journal = JournalFunctions();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "C_Login"), 0);
+    const Lines log = CardReadingLines(NewLogMessages());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "The card was changed before the PIN operation, which did not start");
+}
+
 struct WordingCase
 {
     const char* name;

@@ -1,8 +1,8 @@
 // The dialogs besides the main window and the keyboard PIN dialogs (their own tests check
-// them): the reader choice, both keypad dialogs, Diagnostics, certificate details and About, with
-// the desktop's text as it is and twice as large. Each keeps its designed size where its content
-// fits and grows where it does not, then just as far as the content needs, with nothing of it cut
-// off; those sized to their content by design are exactly as large as it.
+// them): the reader choice, the three keypad dialogs, Diagnostics, certificate details and
+// About, with the desktop's text as it is and twice as large. Each keeps its designed size where
+// its content fits and grows where it does not, then just as far as the content needs, with
+// nothing of it cut off; those sized to their content by design are exactly as large as it.
 
 #include <memory>
 #include <ostream>
@@ -28,6 +28,7 @@
 #include "cert/CertificateDetailsText.h"
 #include "gui/MyCertificateDetailsDlg.h"
 #include "gui/MyChangePinPadDlg.h"
+#include "gui/MyCheckPinPadDlg.h"
 #include "gui/MyDiagnosticsDlg.h"
 #include "gui/MyKelvaneAboutDlg.h"
 #include "gui/MyKelvaneFrame.h"
@@ -44,6 +45,7 @@ enum class Dialog
     ReaderChoice,
     ChangePinOnKeypad,
     UnblockPinOnKeypad,
+    CheckPinOnKeypad,
     Diagnostics,
     CertificateDetails,
     About,
@@ -63,6 +65,7 @@ DesignedSize DesignedSizeOf(Dialog dialog)
         return {wxSize(450, 120), wxSize(450, 120), wxSize(450, 120)};
     case Dialog::ChangePinOnKeypad:
     case Dialog::UnblockPinOnKeypad:
+    case Dialog::CheckPinOnKeypad:
         return {wxSize(455, 132), wxSize(455, 132)};
     case Dialog::Diagnostics:
     case Dialog::CertificateDetails:
@@ -140,7 +143,7 @@ protected:
 
     // A keypad dialog over a read-write session on the PIN1 slot, checked while the reader
     // prompts; the holder then presses Cancel on the reader, which ends it.
-    template <class KeypadDialog> void CheckKeypadDialog()
+    template <class KeypadDialog> void CheckKeypadDialog(PinOperationKind operation)
     {
         CK_FUNCTION_LIST_PTR module = MainWindowTestAccess(Window()).Module();
         Pkcs11Session session(module);
@@ -151,7 +154,8 @@ protected:
         ASSERT_EQ(sim_hold_keypad(kReader), 0) << sim_last_error();
         const auto release = [] { sim_release_keypad(kReader); };
         {
-            KeypadDialog dialog(&Window(), 3, module, session.Handle(), false);
+            KeypadDialog dialog(&Window(), 3, KeypadCall(module, session.Handle(), operation),
+                                false);
             wxTEST_DIALOG(
                 dialog.ShowModal(),
                 RunModal<KeypadDialog>()
@@ -179,10 +183,13 @@ TEST_P(DialogSizeTest, HasItsDesignedSizeUnlessItsContentNeedsMore)
         return;
     }
     case Dialog::ChangePinOnKeypad:
-        CheckKeypadDialog<MyChangePinPadDlg>();
+        CheckKeypadDialog<MyChangePinPadDlg>(PinOperationKind::Change);
         return;
     case Dialog::UnblockPinOnKeypad:
-        CheckKeypadDialog<MyUnblockPinPadDlg>();
+        CheckKeypadDialog<MyUnblockPinPadDlg>(PinOperationKind::Unblock);
+        return;
+    case Dialog::CheckPinOnKeypad:
+        CheckKeypadDialog<MyCheckPinPadDlg>(PinOperationKind::Check);
         return;
     case Dialog::Diagnostics: {
         MyDiagnosticsDlg dialog(&Window(), "Kelvane diagnostics report\n");
@@ -230,6 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"ChangePinOnKeypadLargeText", Dialog::ChangePinOnKeypad, 2},
                       SizeCase{"UnblockPinOnKeypad", Dialog::UnblockPinOnKeypad, 1},
                       SizeCase{"UnblockPinOnKeypadLargeText", Dialog::UnblockPinOnKeypad, 2},
+                      SizeCase{"CheckPinOnKeypad", Dialog::CheckPinOnKeypad, 1},
+                      SizeCase{"CheckPinOnKeypadLargeText", Dialog::CheckPinOnKeypad, 2},
                       SizeCase{"Diagnostics", Dialog::Diagnostics, 1},
                       SizeCase{"DiagnosticsLargeText", Dialog::Diagnostics, 2},
                       SizeCase{"CertificateDetails", Dialog::CertificateDetails, 1},

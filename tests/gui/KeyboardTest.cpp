@@ -13,6 +13,7 @@
 
 #include <wx/menu.h>
 
+#include "DialogInput.h"
 #include "DialogTesting.h"
 #include "GtkKeys.h"
 #include "HolderCertificates.h"
@@ -21,6 +22,7 @@
 #include "RealModalLoop.h"
 #include "SimulatedCard.h"
 #include "gui/MyChangePinDlg.h"
+#include "gui/MyCheckPinDlg.h"
 #include "gui/MyKelvaneAboutDlg.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/MyReaderSelectionDlg.h"
@@ -206,15 +208,15 @@ TEST_F(KeyboardTest, TheCertificatePagesAreReachedAndReadInOrder)
 
     EXPECT_EQ(TabStops(Window()),
               (Lines{"tab Authentication Certificate", "tab Card Information", "First Name",
-                     "Last Name", "Personal Number", "Authority Name", "From", "To",
+                     "Last Name", "Personal Number", "Authority Name", "From", "To", "Check PIN1",
                      "Export Certificate", "Details", "Change PIN1", "Unblock PIN1"}));
 
     PressGtkKey(Window(), GDK_KEY_Right);
     EXPECT_EQ(MainWindowTestAccess().CertificateNotebook()->GetSelection(), 1);
     EXPECT_EQ(TabStops(Window()),
               (Lines{"tab Signature Certificate", "tab Card Information", "First Name", "Last Name",
-                     "Personal Number", "Authority Name", "From", "To", "Export Certificate",
-                     "Details", "Change PIN2", "Unblock PIN2"}));
+                     "Personal Number", "Authority Name", "From", "To", "Check PIN2",
+                     "Export Certificate", "Details", "Change PIN2", "Unblock PIN2"}));
 }
 
 // With the card taken out, the arrow key that would turn to the card's pages brings the
@@ -268,6 +270,30 @@ TEST_F(KeyboardTest, ThePinDialogsAreTheirFieldsThenCancelThenOkOnceItMayBePress
                       MainWindowTestAccess().Page(CertificatePage::Authentication).buttons[2]);
               }),
               (Lines{"PUK", "New PIN1", "Confirm New PIN1", "Cancel"}));
+}
+
+// The check dialog is its one field, then Cancel, then OK once the PIN is long enough; the
+// warning above the field is read, not stopped at.
+TEST_F(KeyboardTest, ThePinCheckDialogIsItsFieldThenCancelThenOk)
+{
+    Start();
+    Connect();
+    Lines empty;
+    Lines filled;
+
+    wxTEST_DIALOG(MainWindowTestAccess().Click(SignaturePageButton(4)),
+                  RunModal<MyCheckPinDlg>().Then([&](MyCheckPinDlg& dialog) {
+                      empty = TabStops(dialog);
+                      // PIN2 has at least six digits.
+                      TypeOnKeyboard(dialog, "12345");
+                      EXPECT_FALSE(StandardButton(dialog, wxID_OK)->IsEnabled());
+                      TypeOnKeyboard(dialog, "6");
+                      filled = TabStops(dialog);
+                      PressGtkKey(dialog, GDK_KEY_Escape);
+                  }));
+
+    EXPECT_EQ(empty, (Lines{"PIN2", "Cancel"}));
+    EXPECT_EQ(filled, (Lines{"PIN2", "Cancel", "OK"}));
 }
 
 TEST_F(KeyboardTest, TheReaderChoiceIsOneStopForTheListThenTheButtons)

@@ -140,12 +140,13 @@ TEST_F(MainWindowTest, ShowsTheWelcomePageAndTheCertificatePages)
 
     EXPECT_EQ(window.ConnectButton()->GetLabel(), "Connect to a card reader");
     EXPECT_EQ(window.HelpButton()->GetLabel(), "Help" + std::string(33, ' '));
-    const char* pinLabels[][4] = {{"Export Certificate", "Change PIN1", "Unblock PIN1", "Details"},
-                                  {"Export Certificate", "Change PIN2", "Unblock PIN2", "Details"},
-                                  {"Export Certificate", "Change PIN1", "Unblock PIN1", "Details"}};
+    const char* pinLabels[][5] = {
+        {"Export Certificate", "Change PIN1", "Unblock PIN1", "Details", "Check PIN1"},
+        {"Export Certificate", "Change PIN2", "Unblock PIN2", "Details", "Check PIN2"},
+        {"Export Certificate", "Change PIN1", "Unblock PIN1", "Details", "Check PIN1"}};
     for (int page = 0; page < 3; ++page) {
         const CertificatePageView view = window.Page(kAllPages[page]);
-        for (int button = 0; button < 4; ++button)
+        for (int button = 0; button < 5; ++button)
             EXPECT_EQ(view.buttons[button]->GetLabel(), pinLabels[page][button]);
     }
 }

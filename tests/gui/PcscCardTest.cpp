@@ -222,6 +222,54 @@ INSTANTIATE_TEST_SUITE_P(Pins, PcscPinChangeTest,
                                                    kPin2, "654321", "pin2"}),
                          NameOfCase());
 
+class PcscPinCheckTest : public PcscCardTest, public ::testing::WithParamInterface<PinCase>
+{
+};
+
+// A check from the keyboard: the wrong PIN costs the card one try, the right one fills its
+// counter again, and nothing else on the card changes. OpenSC tells no count before the last
+// try, so the box tells none either.
+TEST_P(PcscPinCheckTest, AWrongPinCostsTheCardATryAndTheRightOneFillsItAgain)
+{
+    const PinCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Connect(0));
+    const std::string pin = c.pinName;
+    const std::string triesKey = std::string(c.stateKey) + "_tries";
+    std::string triesAtTheWrongBox;
+    std::string triesAtTheRightBox;
+
+    pin_flow::WithDialogs(
+        [&] {
+            m_window.Click(m_window.Page(c.page).buttons[pin_flow::PageButtonOf(Operation::Check)]);
+        },
+        {pin_flow::TypeAndConfirm(Operation::Check, "99999999", ""),
+         Expect(ExpectError("The " + pin + " you entered is not correct.",
+                            [&] { triesAtTheWrongBox = CardState()[triesKey]; }))});
+    pin_flow::WithDialogs(
+        [&] {
+            m_window.Click(m_window.Page(c.page).buttons[pin_flow::PageButtonOf(Operation::Check)]);
+        },
+        {pin_flow::TypeAndConfirm(Operation::Check, c.current, ""),
+         Expect(ExpectInformation(pin + " is correct",
+                                  [&] { triesAtTheRightBox = CardState()[triesKey]; }))});
+
+    EXPECT_EQ(triesAtTheWrongBox, "2");
+    EXPECT_EQ(triesAtTheRightBox, "3");
+    EXPECT_EQ(NewLogMessages(),
+              (Lines{"Check of " + pin + " requested", "The " + pin + " entered is not correct",
+                     "Check of " + pin + " requested", pin + " is correct"}));
+    EXPECT_EQ(m_window.PinStateLine(c.page)->GetLabel().utf8_string(), pin + " is not blocked");
+    const auto card = CardState();
+    EXPECT_EQ(card.at(std::string(c.stateKey) + "_value"), c.current);
+    EXPECT_EQ(card.at(triesKey), "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pins, PcscPinCheckTest,
+    ::testing::Values(PinCase{"Pin1", CertificatePage::Authentication, "PIN1", kPin1, "", "pin1"},
+                      PinCase{"Pin2", CertificatePage::Signature, "PIN2", kPin2, "", "pin2"}),
+    NameOfCase());
+
 TEST_F(PcscCardTest, ThreeWrongPinsBlockItAndTheTriesFollowTheCard)
 {
     ASSERT_NO_FATAL_FAILURE(Connect(0));

@@ -41,6 +41,7 @@
 #include "gui/KelvaneFrame.h"
 #include "gui/MyChangePinDlg.h"
 #include "gui/MyChangePinPadDlg.h"
+#include "gui/MyCheckPinPadDlg.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/MyUnblockPinDlg.h"
 #include "gui/MyUnblockPinPadDlg.h"
@@ -185,7 +186,8 @@ private:
 bool PinPadDialogOpen()
 {
     for (wxWindow* window : wxTopLevelWindows)
-        if (dynamic_cast<MyChangePinPadDlg*>(window) || dynamic_cast<MyUnblockPinPadDlg*>(window))
+        if (dynamic_cast<MyChangePinPadDlg*>(window) || dynamic_cast<MyUnblockPinPadDlg*>(window) ||
+            dynamic_cast<MyCheckPinPadDlg*>(window))
             return true;
     return false;
 }
@@ -239,7 +241,7 @@ protected:
     {
         const CertificatePageView page =
             m_window.Page(isPin2 ? CertificatePage::Signature : CertificatePage::Authentication);
-        m_window.Click(page.buttons[operation == Operation::Change ? 1 : 2]);
+        m_window.Click(page.buttons[pin_flow::PageButtonOf(operation)]);
     }
 
     HolderAtTheReader Holder(std::vector<std::string> entries) const
@@ -258,9 +260,15 @@ protected:
                             PinPadSeen* seen = nullptr,
                             std::function<void(wxDialog&)> whileWaiting = {})
     {
-        if (operation == Operation::Change)
+        switch (operation) {
+        case Operation::Change:
             return Expect(PinPadDialog<MyChangePinPadDlg>(holder, seen, whileWaiting));
-        return Expect(PinPadDialog<MyUnblockPinPadDlg>(holder, seen, whileWaiting));
+        case Operation::Unblock:
+            return Expect(PinPadDialog<MyUnblockPinPadDlg>(holder, seen, whileWaiting));
+        case Operation::Check:
+            break;
+        }
+        return Expect(PinPadDialog<MyCheckPinPadDlg>(holder, seen, whileWaiting));
     }
 
     // The module's journal so far.
@@ -524,6 +532,66 @@ TEST_F(PcscKeypadTest, WrongCurrentPinsAreAskedAboutAndTheNextDialogsFollowTheCa
                      "PIN1 has been changed successfully"}));
     auto card = CardState();
     EXPECT_EQ(card["pin1_value"], "4321");
+    EXPECT_EQ(card["pin1_tries"], "3");
+}
+
+// ---- A check on the keypad --------------------------------------------------------------
+
+// The reader takes the PIN for a login of the worker's; the card's own counter drops at the
+// wrong PIN and is full again after the right one. OpenSC tells no count before the last try,
+// so the box tells none either.
+TEST_F(PcscKeypadTest, AWrongCheckCostsTheCardATryAndTheRightOneFillsItAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    PinPadSeen seen;
+    std::string cardTriesAtTheBox;
+    Lines callsAtTheBox;
+
+    pin_flow::WithDialogs(
+        [&] { Start(Operation::Check, false); },
+        {AtTheReader(Operation::Check, std::make_shared<HolderAtTheReader>(Holder({"9999"})),
+                     &seen),
+         Expect(ExpectError("The PIN1 you entered is not correct.", [&] {
+             cardTriesAtTheBox = CardState()["pin1_tries"];
+             callsAtTheBox = SinceTheLastSessionOpened();
+         }))});
+
+    EXPECT_EQ(seen.title, "Check PIN1");
+    EXPECT_EQ(seen.tries, "PIN1 Tries Left = 3");
+    EXPECT_TRUE(seen.shownAndModal);
+    EXPECT_EQ(seen.callsUnderWay, Lines{"enter C_Login worker user=CKU_USER pins=null"});
+    EXPECT_EQ(cardTriesAtTheBox, "2");
+    // The refused login needs no logout; the tries are asked on the main thread.
+    EXPECT_EQ(callsAtTheBox, (Lines{"enter C_Login worker user=CKU_USER pins=null",
+                                    "leave C_Login worker user=CKU_USER pins=null",
+                                    "enter C_CloseSession main", "leave C_CloseSession main",
+                                    "enter C_GetTokenInfo main", "leave C_GetTokenInfo main"}));
+    const Lines wrongTraffic = PinTraffic();
+
+    MarkLog();
+    MarkReader();
+    pin_flow::WithDialogs(
+        [&] { Start(Operation::Check, false); },
+        {AtTheReader(Operation::Check, std::make_shared<HolderAtTheReader>(Holder({kPin1}))),
+         Expect(ExpectInformation("PIN1 is correct",
+                                  [&] { callsAtTheBox = SinceTheLastSessionOpened(); }))});
+
+    // The logout comes from the main thread once the worker's login has returned, before
+    // the session closes and before the box.
+    EXPECT_EQ(callsAtTheBox, (Lines{"enter C_Login worker user=CKU_USER pins=null",
+                                    "leave C_Login worker user=CKU_USER pins=null",
+                                    "enter C_Logout main", "leave C_Logout main",
+                                    "enter C_CloseSession main", "leave C_CloseSession main"}));
+    EXPECT_EQ(NewLogMessages(), (Lines{"Check of PIN1 requested", "PIN1 is correct"}));
+    EXPECT_EQ(CallsOffTheMainThread(), (Lines{"enter C_Login worker user=CKU_USER pins=null",
+                                              "enter C_Login worker user=CKU_USER pins=null"}));
+    // The reader verifies the PIN it collected, as the card's answer counts the tries.
+    EXPECT_EQ(wrongTraffic,
+              (Lines{"verify pin", "typed 4", "card 0020000108********FFFFFFFF -> 63C2"}));
+    EXPECT_EQ(PinTraffic(),
+              (Lines{"verify pin", "typed 4", "card 0020000108********FFFFFFFF -> 9000"}));
+    auto card = CardState();
+    EXPECT_EQ(card["pin1_value"], kPin1);
     EXPECT_EQ(card["pin1_tries"], "3");
 }
 

@@ -11,6 +11,8 @@
 #include "card/Pkcs11Session.h"
 #include "gui/MyChangePinDlg.h"
 #include "gui/MyChangePinPadDlg.h"
+#include "gui/MyCheckPinDlg.h"
+#include "gui/MyCheckPinPadDlg.h"
 #include "gui/MyKelvaneFrame.h"
 #include "gui/MyUnblockPinDlg.h"
 #include "gui/MyUnblockPinPadDlg.h"
@@ -45,6 +47,19 @@ RunModal<Dialog> KeyboardEntry(const std::string& first, const std::string& newP
         TypeKeys(*fields.at(0), first);
         TypeKeys(*fields.at(1), newPin);
         TypeKeys(*fields.at(2), newPin);
+        PressButton(*StandardButton(dialog, wxID_OK));
+    });
+}
+
+RunModal<MyCheckPinDlg> KeyboardCheck(const std::string& pin, std::string* tries,
+                                      const std::function<void()>& whileShown)
+{
+    return RunModal<MyCheckPinDlg>().Then([=](MyCheckPinDlg& dialog) {
+        if (tries)
+            *tries = TriesLabel(dialog);
+        if (whileShown)
+            whileShown();
+        TypeKeys(*TextFields(dialog).at(0), pin);
         PressButton(*StandardButton(dialog, wxID_OK));
     });
 }
@@ -138,32 +153,56 @@ std::string TriesLabel(wxDialog& dialog)
 Expectation TypeAndConfirm(Operation operation, const std::string& first, const std::string& newPin,
                            std::string* tries, std::function<void()> whileShown)
 {
-    if (operation == Operation::Change)
+    switch (operation) {
+    case Operation::Change:
         return Expect(KeyboardEntry<MyChangePinDlg>(first, newPin, tries, whileShown));
-    return Expect(KeyboardEntry<MyUnblockPinDlg>(first, newPin, tries, whileShown));
+    case Operation::Unblock:
+        return Expect(KeyboardEntry<MyUnblockPinDlg>(first, newPin, tries, whileShown));
+    case Operation::Check:
+        break;
+    }
+    return Expect(KeyboardCheck(first, tries, whileShown));
 }
 
 Expectation CancelKeyboardDialog(Operation operation, std::string* tries,
                                  std::function<void()> whileShown)
 {
-    if (operation == Operation::Change)
+    switch (operation) {
+    case Operation::Change:
         return Expect(KeyboardCancel<MyChangePinDlg>(tries, whileShown));
-    return Expect(KeyboardCancel<MyUnblockPinDlg>(tries, whileShown));
+    case Operation::Unblock:
+        return Expect(KeyboardCancel<MyUnblockPinDlg>(tries, whileShown));
+    case Operation::Check:
+        break;
+    }
+    return Expect(KeyboardCancel<MyCheckPinDlg>(tries, whileShown));
 }
 
 Expectation OnReaderKeypad(Operation operation, std::string* tries,
                            std::function<void()> whileShown)
 {
-    if (operation == Operation::Change)
+    switch (operation) {
+    case Operation::Change:
         return Expect(KeypadEntry<MyChangePinPadDlg>(tries, whileShown));
-    return Expect(KeypadEntry<MyUnblockPinPadDlg>(tries, whileShown));
+    case Operation::Unblock:
+        return Expect(KeypadEntry<MyUnblockPinPadDlg>(tries, whileShown));
+    case Operation::Check:
+        break;
+    }
+    return Expect(KeypadEntry<MyCheckPinPadDlg>(tries, whileShown));
 }
 
 Expectation PinPadEndingAtOnce(Operation operation)
 {
-    if (operation == Operation::Change)
+    switch (operation) {
+    case Operation::Change:
         return Expect(RunModal<MyChangePinPadDlg>());
-    return Expect(RunModal<MyUnblockPinPadDlg>());
+    case Operation::Unblock:
+        return Expect(RunModal<MyUnblockPinPadDlg>());
+    case Operation::Check:
+        break;
+    }
+    return Expect(RunModal<MyCheckPinPadDlg>());
 }
 
 Expectation ExpectRetryQuestion(const std::string& message, int answer,
@@ -212,7 +251,20 @@ void PinFlowTest::Start(Operation operation, bool isPin2)
 {
     const CertificatePageView page = MainWindowTestAccess().Page(
         isPin2 ? CertificatePage::Signature : CertificatePage::Authentication);
-    MainWindowTestAccess().Click(page.buttons[operation == Operation::Change ? 1 : 2]);
+    MainWindowTestAccess().Click(page.buttons[PageButtonOf(operation)]);
+}
+
+std::size_t PageButtonOf(Operation operation)
+{
+    switch (operation) {
+    case Operation::Change:
+        return 1;
+    case Operation::Unblock:
+        return 2;
+    case Operation::Check:
+        break;
+    }
+    return 4;
 }
 
 CK_RV TokenAnswerToLogin(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID slot, CK_USER_TYPE user,
@@ -242,7 +294,7 @@ void PinFlowTest::HoldKeypad()
 
 void PinFlowTest::QueueKeypad(Operation operation, const char* first, const char* second)
 {
-    if (operation == Operation::Change) {
+    if (operation != Operation::Unblock) {
         ASSERT_EQ(sim_queue_keypad(kReader, SIM_KEYPAD_DIGITS, first, second), 0)
             << sim_last_error();
         return;

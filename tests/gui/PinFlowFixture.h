@@ -33,8 +33,13 @@ inline const char kPuk[] = "12345678";
 enum class Operation
 {
     Change,
-    Unblock
+    Unblock,
+    Check
 };
+
+// Where the button that starts the operation sits among a page's buttons (export, change,
+// unblock, details, check).
+std::size_t PageButtonOf(Operation operation);
 
 // The dialogs one action is expected to show, in order, built at run time so that a table
 // of cases can hold them.
@@ -50,8 +55,8 @@ void WithDialogs(const std::function<void()>& action, const std::vector<Expectat
 std::string TriesLabel(wxDialog& dialog);
 
 // The holder at a keyboard dialog of the operation: types the first secret (current PIN or
-// PUK) and the new PIN twice, and presses OK; or presses Cancel. Either way the tries label
-// shown goes to *tries when given, and whileShown runs before the holder acts.
+// PUK) and the new PIN twice (a check: the PIN alone), and presses OK; or presses Cancel. Either
+// way the tries label shown goes to *tries when given, and whileShown runs before the holder acts.
 Expectation TypeAndConfirm(Operation operation, const std::string& first, const std::string& newPin,
                            std::string* tries = nullptr, std::function<void()> whileShown = {});
 Expectation CancelKeyboardDialog(Operation operation, std::string* tries = nullptr,
@@ -127,7 +132,8 @@ protected:
     // Holds the reader's keypad, so that the next keypad call waits for a test's step.
     static void HoldKeypad();
     // Queues what the holder types on the keypad for one operation: a change takes both
-    // PINs in one call; an unblock the PUK at its login, then the new PIN.
+    // PINs in one call; an unblock the PUK at its login, then the new PIN; a check the PIN
+    // at its login.
     static void QueueKeypad(Operation operation, const char* first, const char* second);
 
     // The functions the module received since the connection.

@@ -215,6 +215,64 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, PinOutcomeTextsTest, ::testing::Values(
     NameOfCase());
 // clang-format on
 
+// A check tells the log every end, the box every end but a cancel; a wrong PIN's box and log
+// line carry the tries the card has left, when its token told them.
+constexpr PinOperationKind kCheck = PinOperationKind::Check;
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(CheckOutcomes, PinOutcomeTextsTest, ::testing::Values(
+    OutcomeTextCase{"CheckOfARightPin1", kCheck, PinKind::Pin1,
+        {Kind::Done, CKR_OK, kKeyboard}, BoxKind::Information, "PIN1 is correct",
+        {"PIN1 is correct"}},
+    OutcomeTextCase{"CheckOfARightPin2OnTheKeypad", kCheck, PinKind::Pin2,
+        {Kind::Done, CKR_OK, kKeypad}, BoxKind::Information, "PIN2 is correct",
+        {"PIN2 is correct"}},
+    OutcomeTextCase{"CheckOfAWrongPinWithTwoTriesLeft", kCheck, PinKind::Pin1,
+        {Kind::WrongSecret, CKR_PIN_INCORRECT, kKeyboard, 2}, BoxKind::Error,
+        "The PIN1 you entered is not correct.\nPIN1: 2 tries left",
+        {"The PIN1 entered is not correct; 2 tries left"}},
+    OutcomeTextCase{"CheckOfAWrongPinWithTheLastTryLeft", kCheck, PinKind::Pin2,
+        {Kind::WrongSecret, CKR_PIN_INCORRECT, kKeypad, 1}, BoxKind::Error,
+        "The PIN2 you entered is not correct.\nPIN2: last try",
+        {"The PIN2 entered is not correct; last try left"}},
+    // The token could not tell the count afterwards: none is made up.
+    OutcomeTextCase{"CheckOfAWrongPinWhoseTriesAreUnknown", kCheck, PinKind::Pin1,
+        {Kind::WrongSecret, CKR_PIN_INCORRECT, kKeyboard, std::nullopt}, BoxKind::Error,
+        "The PIN1 you entered is not correct.", {"The PIN1 entered is not correct"}},
+    OutcomeTextCase{"CheckOfAWrongPinAtItsLastTry", kCheck, PinKind::Pin1,
+        {Kind::Locked, CKR_PIN_INCORRECT, kKeyboard}, BoxKind::Error,
+        "The card did not accept the PIN, and PIN1 is now blocked: unblock it with the PUK.",
+        {"The PIN1 of the card is locked."}},
+    OutcomeTextCase{"CheckOfABlockedPin", kCheck, PinKind::Pin2,
+        {Kind::Blocked, CKR_OK, kKeyboard}, BoxKind::Error,
+        "PIN2 is blocked: unblock it with the PUK", {"PIN2 of the card is blocked"}},
+    OutcomeTextCase{"CheckCancelledOnTheKeyboard", kCheck, PinKind::Pin1,
+        {Kind::Cancelled, CKR_OK, kKeyboard}, BoxKind::None, "", {"Request canceled by user"}},
+    OutcomeTextCase{"CheckCancelledOnTheKeypad", kCheck, PinKind::Pin2,
+        {Kind::Cancelled, CKR_FUNCTION_CANCELED, kKeypad}, BoxKind::None, "",
+        {"Request canceled by user"}},
+    OutcomeTextCase{"CheckOnAnotherReader", kCheck, PinKind::Pin2,
+        {Kind::SlotNotOnCardReader, CKR_SLOT_ID_INVALID, kKeyboard}, BoxKind::Error,
+        "Error \"CKR_SLOT_ID_INVALID\" occured while opening a session on the smart card",
+        {"Error \"CKR_SLOT_ID_INVALID\" occured while opening a session on the smart card"}},
+    OutcomeTextCase{"CheckWithoutASession", kCheck, PinKind::Pin1,
+        {Kind::SessionFailed, CKR_DEVICE_REMOVED, kKeypad}, BoxKind::Error,
+        "Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card"
+        "\nThe card could not be reached; it may have been taken out. PIN1 was left as it was. "
+        "Put the card in the reader, press \"Connect to a card reader\" and try again.",
+        {"Error \"CKR_DEVICE_REMOVED\" occured while opening a session on the smart card"}},
+    OutcomeTextCase{"CheckWhoseLoginFailsWithTheCardGone", kCheck, PinKind::Pin1,
+        {Kind::LoginFailed, CKR_TOKEN_NOT_PRESENT, kKeyboard}, BoxKind::Error,
+        "Error \"CKR_TOKEN_NOT_PRESENT\" while checking PIN1 of the card"
+        "\nThe card could not be reached; it may have been taken out. PIN1 was left as it was. "
+        "Put the card in the reader, press \"Connect to a card reader\" and try again.",
+        {"Error \"CKR_TOKEN_NOT_PRESENT\" while checking PIN1 of the card"}},
+    OutcomeTextCase{"CheckWhoseLoginIsRefused", kCheck, PinKind::Pin2,
+        {Kind::LoginFailed, CKR_PIN_LEN_RANGE, kKeypad}, BoxKind::Error,
+        "Error \"CKR_PIN_LEN_RANGE\" while checking PIN2 of the card",
+        {"Error \"CKR_PIN_LEN_RANGE\" while checking PIN2 of the card"}}),
+    NameOfCase());
+// clang-format on
+
 // The turns on the way: each asks or tells the holder in its own words.
 struct TurnCase
 {
@@ -303,6 +361,14 @@ INSTANTIATE_TEST_SUITE_P(Turns, PinTurnTextsTest, ::testing::Values(
         [] { return std::vector<Expectation>{
                  Expect(ExpectWarning("Your PinPAD doesn't support PIN modification"))}; },
         {}, false}),
+    NameOfCase());
+
+// A check's keypad that cannot hands over to the keyboard dialog without a word.
+INSTANTIATE_TEST_SUITE_P(CheckTurns, PinTurnTextsTest, ::testing::Values(
+    TurnCase{"CheckRequested", kCheck, PinKind::Pin2, Requested, NoDialog,
+        {"Check of PIN2 requested"}, false},
+    TurnCase{"CheckOnAKeypadThatCannot", kCheck, PinKind::Pin1, KeypadCannot, NoDialog, {},
+        false}),
     NameOfCase());
 // clang-format on
 

@@ -39,8 +39,8 @@ struct CertificatePageView
     wxPanel* panel;
     // First name, last name, personal number, authority, valid from, valid to.
     std::array<wxTextCtrl*, 6> fields;
-    // Export, change PIN, unblock PIN, details.
-    std::array<wxButton*, 4> buttons;
+    // Export, change PIN, unblock PIN, details, check PIN.
+    std::array<wxButton*, 5> buttons;
 };
 
 class MainWindowTestAccess
