@@ -13,7 +13,7 @@ void ReadSlot(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID slot, std::vector<wxMemory
     Pkcs11Session session(module);
     if (session.Open(slot) != CKR_OK)
         return;
-    for (const CK_OBJECT_HANDLE object : FindCertificateObjects(module, session.Handle())) {
+    for (const CK_OBJECT_HANDLE object : FindCertificateObjects(module, session.Handle()).handles) {
         wxMemoryBuffer value;
         if (!ReadCertificateValue(module, session.Handle(), object, value))
             continue;

@@ -7,6 +7,7 @@
 
 #include "card/CardApplications.h"
 #include "card/CardGoneAdvice.h"
+#include "card/CardGoneAnswers.h"
 #include "card/CardReadingReport.h"
 #include "card/CertificateObjects.h"
 #include "card/CertificateReading.h"
@@ -16,21 +17,59 @@
 
 namespace {
 
-// Searches one application's session for certificates and hands them on; true when one was
-// shown. Messages are the English texts; the box shows the translation.
-bool ReadApplicationCertificates(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session,
-                                 CardReadingReport& report, const wxString& noCertificateMessage,
-                                 const wxString& parsingLogFormat)
+// What reading one application came to.
+enum class ApplicationRead
 {
-    const std::vector<CK_OBJECT_HANDLE> handles = FindCertificateObjects(module, session);
-    if (handles.empty()) {
-        report.ReportWarning(wxGetTranslation(noCertificateMessage));
-        wxLogMessage("%s", noCertificateMessage);
-        return false;
+    Shown,    // at least one of its certificates is on a page
+    NotShown, // none is, and the next application is read
+    CardGone  // its search failed with an answer that means the card went: nothing more is read
+};
+
+// The texts that tell of one application's certificates: English, the box shows the
+// translation.
+struct ApplicationTexts
+{
+    const char* noCertificate;
+    const char* parsingLogFormat;
+    const char* searchFailedLogFormat;
+};
+
+// Searches one application's session for certificates and hands them on. A search that
+// failed before it found anything says so: "no certificate found" would be untrue of a card
+// that went while it was being read. What a search found before it failed is read.
+ApplicationRead ReadApplicationCertificates(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session,
+                                            CardReadingReport& report,
+                                            const ApplicationTexts& texts)
+{
+    const CertificateSearch search = FindCertificateObjects(module, session);
+    if (search.handles.empty() && search.Failed()) {
+        const wxString name = GetReturnValueName(search.rv);
+        report.ReportError(
+            wxString::Format(_("Error %s occurred while looking for certificates on the card"),
+                             name) +
+            WhatToDoWhenTheCardWent(search.rv));
+        wxLogMessage(texts.searchFailedLogFormat, name);
+        return CardMayHaveGone(search.rv) ? ApplicationRead::CardGone : ApplicationRead::NotShown;
     }
-    wxLogMessage(parsingLogFormat, static_cast<int>(handles.size()));
-    return ReadHolderCertificates(module, session, handles, report);
+    if (search.handles.empty()) {
+        report.ReportWarning(wxGetTranslation(texts.noCertificate));
+        wxLogMessage("%s", texts.noCertificate);
+        return ApplicationRead::NotShown;
+    }
+    wxLogMessage(texts.parsingLogFormat, static_cast<int>(search.handles.size()));
+    return ReadHolderCertificates(module, session, search.handles, report)
+               ? ApplicationRead::Shown
+               : ApplicationRead::NotShown;
 }
+
+const ApplicationTexts kPin1Texts = {
+    wxTRANSLATE("No Authentication or Ciphering certificate found on the card"),
+    "Parsing %d certificates found on authentication/ciphering slot.",
+    "Error %s occurred while looking for certificates on authentication/ciphering slot"};
+const ApplicationTexts kPin2Texts = {
+    wxTRANSLATE("No Signature certificate found on the card"),
+    "Parsing %d certificates found on signature slot.",
+    "Error %s occurred while looking for certificates on signature slot"};
 
 } // namespace
 
@@ -88,10 +127,11 @@ std::optional<CardConnection> ReadCard(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID s
                 WhatToDoWhenTheCardWent(rv));
             return std::nullopt;
         }
-        shown = ReadApplicationCertificates(
-            module, session.Handle(), report,
-            wxTRANSLATE("No Authentication or Ciphering certificate found on the card"),
-            "Parsing %d certificates found on authentication/ciphering slot.");
+        const ApplicationRead read =
+            ReadApplicationCertificates(module, session.Handle(), report, kPin1Texts);
+        if (read == ApplicationRead::CardGone)
+            return std::nullopt;
+        shown = read == ApplicationRead::Shown;
     }
     if (!card.applications.Separate())
         return shown ? std::optional<CardConnection>(card) : std::nullopt;
@@ -114,9 +154,8 @@ std::optional<CardConnection> ReadCard(CK_FUNCTION_LIST_PTR module, CK_SLOT_ID s
                      GetReturnValueName(rv));
         return shown ? std::optional<CardConnection>(card) : std::nullopt;
     }
-    if (ReadApplicationCertificates(module, session.Handle(), report,
-                                    wxTRANSLATE("No Signature certificate found on the card"),
-                                    "Parsing %d certificates found on signature slot."))
+    if (ReadApplicationCertificates(module, session.Handle(), report, kPin2Texts) ==
+        ApplicationRead::Shown)
         shown = true;
     return shown ? std::optional<CardConnection>(card) : std::nullopt;
 }

@@ -18,8 +18,7 @@ bool IsUsableLength(CK_RV rv, CK_ULONG length)
 
 } // namespace
 
-std::vector<CK_OBJECT_HANDLE> FindCertificateObjects(CK_FUNCTION_LIST_PTR module,
-                                                     CK_SESSION_HANDLE session)
+CertificateSearch FindCertificateObjects(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session)
 {
     CK_OBJECT_CLASS certificateClass = CKO_CERTIFICATE;
     CK_BBOOL onToken = CK_TRUE;
@@ -28,21 +27,23 @@ std::vector<CK_OBJECT_HANDLE> FindCertificateObjects(CK_FUNCTION_LIST_PTR module
         {CKA_TOKEN, &onToken, sizeof onToken},
     };
 
-    std::vector<CK_OBJECT_HANDLE> handles;
-    if (module->C_FindObjectsInit(session, searchTemplate, 2) != CKR_OK)
-        return handles;
+    CertificateSearch search;
+    search.rv = module->C_FindObjectsInit(session, searchTemplate, 2);
+    if (search.Failed())
+        return search;
 
     // A module that never ends the search gives no more than the bound; what it gave up to
     // there is read like any other answer.
-    while (handles.size() < kMaxCertificateObjects) {
+    while (search.handles.size() < kMaxCertificateObjects) {
         CK_OBJECT_HANDLE handle = CK_INVALID_HANDLE;
         CK_ULONG count = 0;
-        if (module->C_FindObjects(session, &handle, 1, &count) != CKR_OK || count == 0)
+        search.rv = module->C_FindObjects(session, &handle, 1, &count);
+        if (search.Failed() || count == 0)
             break;
-        handles.push_back(handle);
+        search.handles.push_back(handle);
     }
     module->C_FindObjectsFinal(session);
-    return handles;
+    return search;
 }
 
 bool ReadCertificateValue(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session,

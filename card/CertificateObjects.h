@@ -6,11 +6,21 @@
 
 #include <p11-kit/pkcs11.h>
 
-// The handles of the session's certificate objects, in the order the token gives them. A
-// search that cannot start, or a failing step, leaves what was found so far; a search that
-// does not end stops at kMaxCertificateObjects handles.
-std::vector<CK_OBJECT_HANDLE> FindCertificateObjects(CK_FUNCTION_LIST_PTR module,
-                                                     CK_SESSION_HANDLE session);
+struct CertificateSearch
+{
+    // The handles of the session's certificate objects, in the order the token gives them.
+    std::vector<CK_OBJECT_HANDLE> handles;
+    // CKR_OK when the token said it had no more; otherwise the answer of the call that
+    // failed, which leaves what was found before it. An empty list is then no sign that the
+    // card holds no certificate.
+    CK_RV rv = CKR_OK;
+
+    bool Failed() const { return rv != CKR_OK; }
+};
+
+// Searches the session for its certificate objects. A search that does not end stops at
+// kMaxCertificateObjects handles, which counts as an ended search.
+CertificateSearch FindCertificateObjects(CK_FUNCTION_LIST_PTR module, CK_SESSION_HANDLE session);
 
 // Reads an object's value (CKA_VALUE), asking for its length first. The buffer is made with
 // room for 1024 bytes, or for the value and 1024 more when the value is longer, and its data

@@ -270,11 +270,12 @@ private:
             Failed("  Certificates", "no session: ", rv);
             return;
         }
-        const std::vector<CK_OBJECT_HANDLE> handles =
-            FindCertificateObjects(functions, session.Handle());
-        if (handles.empty())
+        const CertificateSearch search = FindCertificateObjects(functions, session.Handle());
+        if (search.Failed())
+            Failed("  Certificates", "search failed: ", search.rv);
+        else if (search.handles.empty())
             Line("  Certificates", "none");
-        for (CK_OBJECT_HANDLE handle : handles) {
+        for (CK_OBJECT_HANDLE handle : search.handles) {
             wxMemoryBuffer der;
             if (!ReadCertificateValue(functions, session.Handle(), handle, der)) {
                 Text("  Certificate: its value cannot be read");

@@ -253,25 +253,86 @@ TEST_F(CardReadingTest, AnUnreadableSignatureTokenLabelIsPassedOverInSilence)
     ExpectEverySessionClosed();
 }
 
-TEST_F(CardReadingTest, ASearchThatCannotStartFindsNothingAndAsksNoFurther)
+// A search that fails before it finds anything is no sign that the card holds no
+// certificate: the holder is told of the failure, never that none was found. Each case makes
+// one search call of a card holding all three certificates fail.
+struct SearchFailure
 {
+    const char* name;
+    const char* function;
+    int occurrence; // the fourth C_FindObjects is the second application's first
+    CK_RV answer;
+    const char* answerName;
+    const char* logLine; // around the answer's name
+    // What the holder has after the box: the card gone ends the reading, and leaves only
+    // a connection the first application made.
+    bool connected;
+    bool signatureRead;
+};
+
+void PrintTo(const SearchFailure& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SearchFailureTest : public CardReadingTest,
+                          public ::testing::WithParamInterface<SearchFailure>
+{
+};
+
+TEST_P(SearchFailureTest, IsToldAsTheFailureItIs)
+{
+    const SearchFailure& c = GetParam();
     StartWithModuleReady();
-    sim_force_result("C_FindObjectsInit", 1, CKR_DEVICE_ERROR);
-    const std::string warning = "No Authentication or Ciphering certificate found on the card";
+    ASSERT_EQ(sim_force_result(c.function, c.occurrence, c.answer), 0) << sim_last_error();
+    const std::string box = std::string("Error ") + c.answerName +
+                            " occurred while looking for certificates on the card";
+    const std::string whatToDo =
+        "\nThe card could not be read; it may have been taken out. Put the card in the "
+        "reader and press \"Connect to a card reader\" again.";
+    const bool cardGone = c.answer != CKR_OPERATION_ACTIVE;
 
-    wxTEST_DIALOG(WindowAccess().ClickConnect(), ExpectWarning(warning));
+    wxTEST_DIALOG(WindowAccess().ClickConnect(), ExpectError(box + (cardGone ? whatToDo : "")));
 
-    // The refused search gets no C_FindObjects and no C_FindObjectsFinal; the signature
-    // application is still read and connects the card.
-    const std::vector<std::string> functions = JournalFunctions();
-    const auto firstClose = std::find(functions.begin(), functions.end(), "C_CloseSession");
-    EXPECT_EQ(std::count(functions.begin(), firstClose, "C_FindObjects"), 0);
-    EXPECT_EQ(std::count(functions.begin(), firstClose, "C_FindObjectsFinal"), 0);
-    EXPECT_EQ(Count(NewLogMessages(), warning), 1);
-    EXPECT_EQ(Count(NewLogMessages(), "Parsing 1 certificates found on signature slot."), 1);
-    EXPECT_EQ(WindowAccess().ConnectedSlot(), sim_reader_first_slot(0));
+    const std::vector<std::string> log = CardReadingLines(NewLogMessages());
+    EXPECT_EQ(Count(log, std::string("Error ") + c.answerName +
+                             " occurred while looking for certificates on " + c.logLine),
+              1);
+    EXPECT_EQ(Count(log, "No Authentication or Ciphering certificate found on the card"), 0);
+    EXPECT_EQ(Count(log, "No Signature certificate found on the card"), 0);
+    EXPECT_EQ(Count(log, "Parsing 1 certificates found on signature slot."),
+              c.signatureRead ? 1 : 0);
+    EXPECT_EQ(WindowAccess().ConnectedSlot().has_value(), c.connected);
+    // A search that could not start is neither asked for objects nor finished off: up to the
+    // close of its session, only the searches before it were.
+    if (std::string(c.function) == "C_FindObjectsInit") {
+        const std::vector<std::string> functions = JournalFunctions();
+        auto close = functions.begin();
+        for (int n = 0; n < c.occurrence && close != functions.end(); ++n)
+            close = std::find(n == 0 ? close : close + 1, functions.end(), "C_CloseSession");
+        EXPECT_EQ(std::count(functions.begin(), close, "C_FindObjectsFinal"), c.occurrence - 1);
+        EXPECT_EQ(std::count(functions.begin(), close, "C_FindObjects"), 3 * (c.occurrence - 1));
+    }
     ExpectEverySessionClosed();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, SearchFailureTest,
+    ::testing::Values(
+        SearchFailure{"FirstSearchCannotStart", "C_FindObjectsInit", 1, CKR_DEVICE_REMOVED,
+                      "CKR_DEVICE_REMOVED", "authentication/ciphering slot", false, false},
+        SearchFailure{"FirstSearchFailsAtItsFirstObject", "C_FindObjects", 1,
+                      CKR_SESSION_HANDLE_INVALID, "CKR_SESSION_HANDLE_INVALID",
+                      "authentication/ciphering slot", false, false},
+        // An answer that does not mean the card went: the next application is read.
+        SearchFailure{"FirstSearchRefused", "C_FindObjectsInit", 1, CKR_OPERATION_ACTIVE,
+                      "CKR_OPERATION_ACTIVE", "authentication/ciphering slot", true, true},
+        SearchFailure{"SecondSearchCannotStart", "C_FindObjectsInit", 2, CKR_DEVICE_REMOVED,
+                      "CKR_DEVICE_REMOVED", "signature slot", true, false},
+        SearchFailure{"SecondSearchFailsAtItsFirstObject", "C_FindObjects", 4,
+                      CKR_TOKEN_NOT_PRESENT, "CKR_TOKEN_NOT_PRESENT", "signature slot", true,
+                      false}),
+    NameOfCase());
 
 TEST_F(CardReadingTest, ASearchFailingPartWayKeepsWhatItFound)
 {
@@ -437,6 +498,7 @@ struct RemovalCase
 {
     const char* name;
     const char* removedSessions; // how the module answers on the sessions of a card gone
+    const char* answer;          // the search's answer on the first application's session
 };
 
 void PrintTo(const RemovalCase& c, std::ostream* out)
@@ -449,35 +511,36 @@ class CardPulledWhileReadingTest : public CardReadingTest,
 {
 };
 
-TEST_P(CardPulledWhileReadingTest, FindsNothingAndLeavesTheWindowNotConnected)
+TEST_P(CardPulledWhileReadingTest, TellsTheSearchFailedAndLeavesTheWindowNotConnected)
 {
     LoadSimState(std::string("[module]\nremoved_sessions = ") + GetParam().removedSessions + "\n" +
                  ReaderStateText(kReader, HolderCardText()));
     StartWithModuleReady();
     // The card leaves right after the first session is opened on it.
     ASSERT_EQ(sim_remove_card_at_call(0, "C_OpenSession", 1, 1), 0) << sim_last_error();
-    const std::string pin1Warning = "No Authentication or Ciphering certificate found on the card";
-    const std::string pin2Line =
-        "Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on signature slot";
+    const std::string answer = GetParam().answer;
 
-    wxTEST_DIALOG(WindowAccess().ClickConnect(), ExpectWarning(pin1Warning),
-                  ExpectError("Error \"CKR_TOKEN_NOT_PRESENT\" occured while opening a session on "
-                              "the smart card\nThe card could not be read; it may have been taken "
-                              "out. Put the card in the reader and "
-                              "press \"Connect to a card reader\" again."));
+    wxTEST_DIALOG(WindowAccess().ClickConnect(),
+                  ExpectError("Error " + answer +
+                              " occurred while looking for certificates on the card\nThe card "
+                              "could not be read; it may have been taken out. Put the card in the "
+                              "reader and press \"Connect to a card reader\" again."));
 
     const std::vector<std::string> log = CardReadingLines(NewLogMessages());
-    EXPECT_EQ(Count(log, pin1Warning), 1);
-    EXPECT_EQ(log.back(), pin2Line);
+    EXPECT_EQ(log.back(), "Error " + answer +
+                              " occurred while looking for certificates on "
+                              "authentication/ciphering slot");
+    EXPECT_EQ(Count(log, "No Authentication or Ciphering certificate found on the card"), 0);
     EXPECT_EQ(WindowAccess().ConnectedSlot(), std::nullopt);
     EXPECT_EQ(WindowAccess().MainNotebook()->GetSelection(), 0);
     EXPECT_EQ(CallCount("C_CloseSession"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, CardPulledWhileReadingTest,
-                         ::testing::Values(RemovalCase{"sessions closed", "closed"},
+                         ::testing::Values(RemovalCase{"sessions closed", "closed",
+                                                       "CKR_SESSION_HANDLE_INVALID"},
                                            RemovalCase{"sessions answering device removed",
-                                                       "device_removed"}));
+                                                       "device_removed", "CKR_DEVICE_REMOVED"}));
 
 struct InformationFailure
 {

@@ -16,10 +16,6 @@ Meeting Error(const std::string& text)
 {
     return {Meeting::Kind::Error, text};
 }
-Meeting Warning(const std::string& text)
-{
-    return {Meeting::Kind::Warning, text};
-}
 
 Outcome Meets(Meetings meetings, Lines log)
 {
@@ -127,15 +123,23 @@ SweepTable ConnectTable(const std::vector<SlotName>& slots)
     const std::string signatureSession =
         "Error \"%s\" occured while opening a session on the smart card%w";
     const std::string unreadableCertificate = "Failed to read certificate from the card";
-    const std::string noPin1Certificate =
-        "No Authentication or Ciphering certificate found on the card";
-    const std::string noPin2Certificate = "No Signature certificate found on the card";
     const std::string alone = "The token is alone on its reader: all of its certificates are "
                               "read as the card's one application";
 
-    // The second application without its certificates: the first one connects the card.
-    const Outcome pin2Unreadable = Meets({Warning(noPin2Certificate)},
-                                         pin1 + Lines{lookingPin2, pin2Label, noPin2Certificate});
+    // Each failure here says the card went. A search that failed before it found anything
+    // is told as the failure it is: the card holds its certificates. The first application's
+    // ends the reading; the second's leaves the card the first one connected.
+    const std::string searchFailed =
+        "Error %s occurred while looking for certificates on the card%w";
+    const Outcome pin1SearchFailed =
+        notConnected({Error(searchFailed)},
+                     reading + Lines{pin1Label, lookingPin1,
+                                     "Error %s occurred while looking for certificates on "
+                                     "authentication/ciphering slot"});
+    const Outcome pin2SearchFailed =
+        Meets({Error(searchFailed)},
+              pin1 + Lines{lookingPin2, pin2Label,
+                           "Error %s occurred while looking for certificates on signature slot"});
     // One of the first application's certificates cannot be read: the other is shown.
     const Outcome authenticationUnreadable = Meets(
         {Error(unreadableCertificate)}, reading + Lines{pin1Label, lookingPin1} + parsingPin1 +
@@ -147,10 +151,6 @@ SweepTable ConnectTable(const std::vector<SlotName>& slots)
         {Error(unreadableCertificate)},
         pin1 + Lines{lookingPin2, pin2Label, "Parsing 1 certificates found on signature slot.",
                      "Parsing Error : No user certificate found on this token"});
-    // No certificate of the first application: the second one connects the card.
-    const Outcome pin1Unreadable =
-        Meets({Warning(noPin1Certificate)},
-              reading + Lines{pin1Label, lookingPin1, noPin1Certificate} + pin2);
     // The first application's second certificate is not found: the search ended early.
     const Outcome cipheringNotFound =
         Meets({}, reading +
@@ -185,8 +185,8 @@ SweepTable ConnectTable(const std::vector<SlotName>& slots)
           Meets({}, reading + Lines{pin1Label, alone, lookingPin1} + pin1Certificates)},
          {"C_OpenSession", 1,
           notConnected({Error(session)}, reading + Lines{pin1Label, lookingPin1})},
-         {"C_FindObjectsInit", 1, pin1Unreadable},
-         {"C_FindObjects", 1, pin1Unreadable},
+         {"C_FindObjectsInit", 1, pin1SearchFailed},
+         {"C_FindObjects", 1, pin1SearchFailed},
          {"C_FindObjects", 2, cipheringNotFound},
          {"C_FindObjects", 3, success},
          {"C_FindObjectsFinal", 1, success},
@@ -200,8 +200,8 @@ SweepTable ConnectTable(const std::vector<SlotName>& slots)
           Meets({Error(signatureSession)},
                 pin1 + Lines{lookingPin2, pin2Label,
                              "Error \"%s\" occured while opening a session on signature slot"})},
-         {"C_FindObjectsInit", 2, pin2Unreadable},
-         {"C_FindObjects", 4, pin2Unreadable},
+         {"C_FindObjectsInit", 2, pin2SearchFailed},
+         {"C_FindObjects", 4, pin2SearchFailed},
          {"C_FindObjects", 5, success},
          {"C_FindObjectsFinal", 2, success},
          {"C_GetAttributeValue", 5, signatureUnreadable},
