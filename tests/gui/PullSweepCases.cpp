@@ -78,18 +78,19 @@ bool CarriesASecret(const std::string& journalLine)
 
 namespace {
 
-bool Selected(const SweepFlow& flow, int way, int command, bool following)
+bool Selected(int flowIndex, int way, int command, bool following)
 {
-    if (flow.Chosen(command))
-        return true;
-    // With the watch on, pcscd's end and its return are seen at the watch's whole looks, up to
-    // five seconds each, and what the watch does then is the same at every command; what the
-    // flow told at each command is the watch off's to cover. So pcscd killed with the watch
-    // on runs the chosen commands only.
-    if (following && std::string(kWays[way].verb) == "kill-pcscd")
-        return false;
-    // With the watch on, the commands between those the watch off runs.
-    return (command + way + (following ? 2 : 0)) % 4 == 0;
+    const SweepFlow& flow = kFlows[flowIndex];
+    if (!following)
+        return flow.Chosen(command) || (command + way) % 4 == 0;
+    // With the watch on, what a flow tells at each command is the watch off's to cover; the
+    // watch's part is what follows the flow: letting go of the card that went and reading it
+    // again. So the card is pulled before and after each chosen command only, and pcscd,
+    // whose end and return the watch sees only at its whole looks, is killed at one command
+    // of each flow, before or after by turns.
+    if (std::string(kWays[way].verb) == "pull")
+        return flow.Chosen(command);
+    return command == flow.chosenCommands.front() && way == 2 + flowIndex % 2;
 }
 
 const std::vector<SweepCase>& AllCases()
@@ -97,15 +98,17 @@ const std::vector<SweepCase>& AllCases()
     static const std::vector<SweepCase> cases = [] {
         std::vector<SweepCase> all;
         for (const bool following : {false, true})
-            for (const SweepFlow& flow : kFlows)
+            for (int flowIndex = 0; flowIndex < static_cast<int>(std::size(kFlows)); ++flowIndex)
                 for (int way = 0; way < static_cast<int>(std::size(kWays)); ++way)
-                    for (int command = 0; command <= flow.commands; ++command)
+                    for (int command = 0; command <= kFlows[flowIndex].commands; ++command) {
+                        const SweepFlow& flow = kFlows[flowIndex];
                         all.push_back({flow, kWays[way], command, following,
-                                       Selected(flow, way, command, following),
+                                       Selected(flowIndex, way, command, following),
                                        std::string(flow.name) + "_" + kWays[way].name + "_At" +
                                            std::to_string(command) +
                                            (following ? "_Following" : ""),
                                        nullptr});
+                    }
         for (SweepCase& c : all)
             c.name = c.label.c_str();
         return all;

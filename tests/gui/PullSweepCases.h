@@ -90,8 +90,9 @@ inline void PrintTo(const SweepCase& c, std::ostream* out)
 // COUNTER.
 bool CarriesASecret(const std::string& journalLine);
 
-// The cases the test command runs: for each flow, way and setting of the watch every fourth
-// command (a different fourth for each way and setting) and its chosen commands.
+// The cases the test command runs: with the watch off, for each flow and way every fourth
+// command (a different fourth for each way) and the chosen commands; with it on, the card
+// pulled before and after each chosen command, and pcscd killed at one command of each flow.
 std::vector<SweepCase> SelectedCases();
 // The other cases, which the whole sweep runs too.
 std::vector<SweepCase> OtherCases();
