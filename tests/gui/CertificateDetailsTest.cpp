@@ -136,6 +136,13 @@ struct PageCase
     Der HolderCertificates::*der;
 };
 
+// The case's padding would otherwise be printed as raw bytes, which memcheck reports as read
+// before being written.
+void PrintTo(const PageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CertificateDetailsPageTest : public CertificateDetailsTest,
                                    public testing::WithParamInterface<PageCase>
 {
