@@ -74,12 +74,14 @@ check_window() { # WxH down: middle or top
         fail "the banner on the screen is not welcome-banner@2x.png: $(pixels_unlike "$IMAGES/welcome-banner@2x.png" $box) pixels differ"
     [ -n "${KELVANE_E2E_SHOTS:-}" ] && import -window root "$KELVANE_E2E_SHOTS/hidpi-$CASE.png"
 
+    # The toolkit centres in its own pixels, two screen pixels each at this scale: a window an
+    # odd number of them shorter than the screen sits half of one of them, a screen pixel, up.
     read -r x y width height <<<"$(window_box)"
-    expect_eq $(((screen_width - width) / 2)) "$x" "the window's left edge on the $1 screen (${width} wide)"
+    expect_eq $(((screen_width - width) / 4 * 2)) "$x" "the window's left edge on the $1 screen (${width} wide)"
     case "$2" in
     middle)
         ((height <= screen_height)) || fail "the window, $height high, does not fit the $1 screen"
-        expect_eq $(((screen_height - height) / 2)) "$y" "the window's top on the $1 screen ($height high)"
+        expect_eq $(((screen_height - height) / 4 * 2)) "$y" "the window's top on the $1 screen ($height high)"
         ;;
     top)
         ((height > screen_height)) || fail "the window, $height high, fits the $1 screen: the case shows nothing"
